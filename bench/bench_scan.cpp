@@ -1,0 +1,42 @@
+// Times the whole reminder pass (decode, parse, compute) on a generated data file of 1000
+// birthdays and 1000 appointments, and prints the time per pass.
+#include "data/datafile.h"
+#include "scan/scan.h"
+
+#include <cstdio>
+#include <QElapsedTimer>
+
+int main(int argc, char *argv[])
+{
+    const int passes = argc > 1 ? std::atoi(argv[1]) : 2000;
+    EntryTable birthdays;
+    EntryTable appointments;
+    for (int i = 0; i < EntryTable::Capacity; ++i) {
+        const int day = 1 + i % 28;
+        const int month = 1 + (i / 28) % 12;
+        birthdays.append({Cell(QString::number(day)), Cell(QString::number(month)),
+                          Cell(QString::number(1950 + i % 60)),
+                          Cell(QStringLiteral("Anniversaire numéro %1").arg(i))});
+        appointments.append(
+            {Cell(QString::number(day)), Cell(QString::number(month)),
+             Cell(QString::number(2026 + i % 2)),
+             Cell(QStringLiteral("Rendez-vous numéro %1, salle %2").arg(i).arg(i % 7))});
+    }
+    const QString text = formatDataFile(Settings::defaults(), birthdays, appointments);
+    const QByteArray bytes = text.toLatin1();
+    const QDate today(2026, 3, 12);
+
+    qsizetype sink = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < passes; ++i) {
+        const ScanResult result = ScanReminders(bytes, today);
+        sink += result.List1.size() + result.List3.size();
+    }
+    const double perPass = double(timer.nsecsElapsed()) / passes / 1000.0;
+    std::printf("pass over %lld bytes (1000 birthdays, 1000 appointments): %.1f us per pass "
+                "(%d passes, %lld lines)\n",
+                static_cast<long long>(bytes.size()), perPass, passes,
+                static_cast<long long>(sink / passes));
+    return 0;
+}

@@ -1,0 +1,47 @@
+#include "fieldreader.h"
+
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+QStringView FieldReader::readUntil(bool stopAtComma)
+{
+    const qsizetype begin = m_pos;
+    const qsizetype size = m_text.size();
+    while (m_pos < size) {
+        const char16_t c = m_text[m_pos].unicode();
+        if (c == u'\r' || c == u'\n' || (stopAtComma && c == u','))
+            break;
+        ++m_pos;
+    }
+    const QStringView value = m_text.sliced(begin, m_pos - begin);
+    if (m_pos < size) {
+        const char16_t c = m_text[m_pos].unicode();
+        ++m_pos;
+        if (c == u'\r' && m_pos < size && m_text[m_pos] == u'\n')
+            ++m_pos;
+    }
+    return value;
+}
+
+QStringView FieldReader::nextItem()
+{
+    return trimBlanks(readUntil(true));
+}
+
+QStringView FieldReader::restOfLine()
+{
+    return trimBlanks(readUntil(false));
+}
+
+QStringView FieldReader::nextLine()
+{
+    return readUntil(false);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Reads the data file's text as the two readers need it. Lines end with CR LF, LF or a lone CR.
+//  - An item runs to the next comma or line end; blanks (spaces, tabs) around it are dropped. An
+//    empty line is one empty item.
+//  - A rest of line runs to the line end, commas included, so that names and appointment texts
+//    holding commas are read whole.
+//  - A line runs to the line end.
+// Reading at the end of the text gives an empty value; nothing reads past the end.
+class FieldReader
+{
+public:
+    explicit FieldReader(QStringView text) : m_text(text) {}
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+    QStringView nextItem();
+    QStringView restOfLine();
+    QStringView nextLine();
+
+private:
+    QStringView readUntil(bool stopAtComma);
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+// The text without the blanks (spaces, tabs) at both ends.
+QStringView trimBlanks(QStringView text);

@@ -1,0 +1,9 @@
+#include "state.h"
+
+#include <algorithm>
+
+int Settings::startupDelaySeconds() const
+{
+    const qint64 seconds = StartupDelay.toNumber().value_or(0);
+    return int(std::clamp<qint64>(seconds, 0, 59));
+}

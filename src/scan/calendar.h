@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+// 29 when 29 February exists in year (Gregorian), 28 otherwise.
+int FebruaryLength(int year);
+
+// The day of the year of day/month, with febDays days in February. Months are not checked
+// against their length: 31 April gives the day of 1 May, 29 February in a common year that of
+// 1 March. Months outside 1 to 12 have no day of the year.
+std::optional<int> DayOfYear(int month, int day, int febDays);
+
+// A date of the year as it stands in a record, and today.
+struct YearDay {
+    int year;
+    int month;
+    int day;
+};
+
+// Days from today to the next occurrence of month/day, which may fall in the next year:
+// 0 when it is today. Recurring dates (birthdays, appointments without a year).
+std::optional<int> daysToNextOccurrence(const YearDay &today, int month, int day);
+
+// Days from today to month/day of the given year, or nothing when that date is already past or
+// more than a year ahead. Only today's year and the next one are considered.
+std::optional<int> daysToDate(const YearDay &today, int year, int month, int day);

@@ -1,0 +1,16 @@
+#include "listing.h"
+
+QString formatListing(const ScanResult &result)
+{
+    QString out;
+    const auto section = [&out](const QString &heading, const QStringList &lines) {
+        out += heading + u'\n';
+        for (const QString &line : lines)
+            out += QStringLiteral("  ") + line + u'\n';
+    };
+    section(QStringLiteral("Anniversaire à souhaiter"), result.List1);
+    section(QStringLiteral("Aujourd'hui c'est l'anniversaire de"), result.List2);
+    section(QStringLiteral("R.D.V."), result.List3);
+    out += QStringLiteral("Info-bulle : ") + result.TrayTip + u'\n';
+    return out;
+}

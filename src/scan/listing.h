@@ -1,0 +1,9 @@
+#pragma once
+
+#include "scan.h"
+
+#include <QString>
+
+// The pass's result as "kelbo --list" prints it: each list under its heading, each line
+// indented by two blanks, then the tooltip.
+QString formatListing(const ScanResult &result);

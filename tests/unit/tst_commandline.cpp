@@ -1,0 +1,149 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Runs the real kelbo binary's command-line modes against a private configuration folder.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Run {
+        int status;
+        QString out;
+        QString err;
+    };
+
+    Run kelbo(const QTemporaryDir &config, const QStringList &args)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        // No display is needed for these modes.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KELBO_BINARY), args);
+        if (!process.waitForFinished(20000))
+            return {-1, {}, {}};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static void install(const QTemporaryDir &config, const QString &fixtureName,
+                        const QString &fileName = QStringLiteral("Kelbconf.ini"))
+    {
+        QDir().mkpath(config.filePath(QStringLiteral("kelbo")));
+        QFile file(config.filePath(QStringLiteral("kelbo/") + fileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fixture(fixtureName));
+    }
+
+private slots:
+    void listPrintsTheListsForADate_data()
+    {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("birthday ahead") << "example.ini"
+                                        << "2026-03-12"
+                                        << "Anniversaire à souhaiter\n"
+                                           "  Dans 3 jours, on fetera les 56 ans de Marie\n"
+                                           "Aujourd'hui c'est l'anniversaire de\n"
+                                           "R.D.V.\n"
+                                           "Info-bulle : Aucun RDV\n";
+        QTest::newRow("windows-1252 file printed in utf-8")
+            << "fresh-add.ini"
+            << "2027-01-07"
+            << "Anniversaire à souhaiter\n"
+               "Aujourd'hui c'est l'anniversaire de\n"
+               "R.D.V.\n"
+               "  Aujourd'hui dernier jour pour : Fête des rois\n"
+               "Info-bulle : Aujourd'hui dernier jour pour : Fête des rois\n";
+        QTest::newRow("birthday today") << "fresh-add.ini"
+                                        << "2026-03-15"
+                                        << "Anniversaire à souhaiter\n"
+                                           "Aujourd'hui c'est l'anniversaire de\n"
+                                           "  C'est l'anniversaire Éloïse aujourd'hui !\n"
+                                           "R.D.V.\n"
+                                           "Info-bulle : Aucun RDV\n";
+    }
+
+    void listPrintsTheListsForADate()
+    {
+        QFETCH(QString, fixtureName);
+        QFETCH(QString, date);
+        QFETCH(QString, expected);
+
+        QTemporaryDir config;
+        install(config, fixtureName);
+        const Run run = kelbo(config, {QStringLiteral("--list"), QStringLiteral("--date"), date});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, expected);
+        QCOMPARE(run.status, 0);
+    }
+
+    void listFindsTheFileWhateverItsCaseAndWritesNothing()
+    {
+        QTemporaryDir config;
+        install(config, QStringLiteral("example.ini"), QStringLiteral("KELBCONF.INI"));
+        const Run run =
+            kelbo(config, {QStringLiteral("--list"), QStringLiteral("--date=2026-03-12")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.contains(QStringLiteral("Marie")));
+        QCOMPARE(QDir(config.filePath(QStringLiteral("kelbo"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("KELBCONF.INI")});
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("no data file")
+            << false << QStringList{"--list"} << "Aucun fichier de données trouvé : ";
+        QTest::newRow("bad date") << true << QStringList{"--list", "--date", "2026-02-30"}
+                                  << "Date invalide : « 2026-02-30 »";
+        QTest::newRow("missing date")
+            << true << QStringList{"--list", "--date"} << "Date manquante après --date";
+        QTest::newRow("unknown option")
+            << true << QStringList{"--bogus"} << "Option inconnue : --bogus";
+    }
+
+    void errors()
+    {
+        QFETCH(bool, withFile);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+
+        QTemporaryDir config;
+        if (withFile)
+            install(config, QStringLiteral("example.ini"));
+        const Run run = kelbo(config, args);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        if (!withFile)
+            QVERIFY2(run.err.contains(config.filePath(QStringLiteral("kelbo/Kelbconf.ini"))),
+                     qPrintable(run.err));
+    }
+
+    void helpAndVersion()
+    {
+        QTemporaryDir config;
+        const Run help = kelbo(config, {QStringLiteral("--help")});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.contains(QStringLiteral("--list")));
+        const Run version = kelbo(config, {QStringLiteral("--version")});
+        QCOMPARE(version.status, 0);
+        QVERIFY(version.out.startsWith(QStringLiteral("Kelbo ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

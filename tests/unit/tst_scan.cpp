@@ -1,0 +1,351 @@
+#include "scan/calendar.h"
+#include "scan/scan.h"
+#include "testsupport.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(Cell)
+
+namespace
+{
+// A data file in the original's layout. Records are written "day|month|year|name".
+QByteArray dataFile(const QStringList &birthdays, const QStringList &appointments,
+                    const QString &settings = QStringLiteral(" 5 \r\n 1 \r\n 1 \r\n"))
+{
+    QString text = QStringLiteral("Kelbodates\r\n\r\n[Configuration]\r\n") + settings +
+                   QStringLiteral("\r\n[Date Anniversaire]\r\n");
+    const auto records = [&text](const QStringList &list) {
+        for (const QString &record : list)
+            text += record.split(u'|').join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
+    };
+    records(birthdays);
+    text += QStringLiteral("[Date RDV]\r\n");
+    records(appointments);
+    return text.toLatin1();
+}
+} // namespace
+
+class TestScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void februaryLength_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("days");
+        QTest::newRow("common") << 2026 << 28;
+        QTest::newRow("leap") << 2028 << 29;
+        QTest::newRow("century") << 1900 << 28;
+        QTest::newRow("fourth century") << 2000 << 29;
+    }
+
+    void februaryLength()
+    {
+        QFETCH(int, year);
+        QFETCH(int, days);
+        QCOMPARE(FebruaryLength(year), days);
+    }
+
+    void dayOfYear_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("febDays");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("1 January") << 1 << 1 << 28 << 1;
+        QTest::newRow("31 December, common") << 12 << 31 << 28 << 365;
+        QTest::newRow("31 December, leap") << 12 << 31 << 29 << 366;
+        QTest::newRow("12 March, common") << 3 << 12 << 28 << 71;
+        QTest::newRow("29 February, common, is 1 March") << 2 << 29 << 28 << 60;
+        QTest::newRow("31 April is 1 May") << 4 << 31 << 28 << 121;
+        QTest::newRow("1 May") << 5 << 1 << 28 << 121;
+    }
+
+    void dayOfYear()
+    {
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(int, febDays);
+        QFETCH(int, expected);
+        QCOMPARE(DayOfYear(month, day, febDays), std::optional<int>(expected));
+    }
+
+    void dayOfYearHasNoThirteenthMonth()
+    {
+        QCOMPARE(DayOfYear(0, 1, 28), std::nullopt);
+        QCOMPARE(DayOfYear(13, 1, 28), std::nullopt);
+    }
+
+    void pass_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("appointments");
+        QTest::addColumn<QStringList>("list1");
+        QTest::addColumn<QStringList>("list2");
+        QTest::addColumn<QStringList>("list3");
+        QTest::addColumn<QString>("trayTip");
+
+        const QDate march12(2026, 3, 12);
+        const QStringList none;
+
+        QTest::newRow("birthday in 3 days with a year")
+            << march12 << QStringList{"15|03|1970|Marie"} << none
+            << QStringList{"Dans 3 jours, on fetera les 56 ans de Marie"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("birthday in 3 days without a year")
+            << march12 << QStringList{"15|03| 0 |Marie"} << none
+            << QStringList{"Dans 3 jours, on fetera l'anniversaire de Marie"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("tomorrow keeps the plural")
+            << march12 << QStringList{"13|3|2000|Léo"} << none
+            << QStringList{"Dans 1 jours, on fetera les 26 ans de Léo"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("birthday today with a year")
+            << march12 << QStringList{"12|03|1970|Marie"} << none << none
+            << QStringList{"C'est l'anniversaire de Marie pour ses 56 ans"} << none << "Aucun RDV";
+        QTest::newRow("birthday today without a year")
+            << march12 << QStringList{"12|03|00|Marie"} << none << none
+            << QStringList{"C'est l'anniversaire Marie aujourd'hui !"} << none << "Aucun RDV";
+        QTest::newRow("two birthdays today, in file order")
+            << march12 << QStringList{"12|03|1970|Marie", "12|3| 0 |Paul"} << none << none
+            << QStringList{"C'est l'anniversaire de Marie pour ses 56 ans",
+                           "C'est l'anniversaire Paul aujourd'hui !"}
+            << none << "Aucun RDV";
+        QTest::newRow("14 days ahead is listed, 15 is not")
+            << march12 << QStringList{"26|03|1970|Quatorze", "27|03|1970|Quinze"} << none
+            << QStringList{"Dans 14 jours, on fetera les 56 ans de Quatorze"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("yesterday waits for next year")
+            << march12 << QStringList{"11|03|1970|Hier"} << none << none << none << none
+            << "Aucun RDV";
+        QTest::newRow("1 March seen on 28 February, common year")
+            << QDate(2026, 2, 28) << QStringList{"01|03|1970|Mars"} << none
+            << QStringList{"Dans 1 jours, on fetera les 56 ans de Mars"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("1 March seen on 28 February, leap year")
+            << QDate(2028, 2, 28) << QStringList{"01|03|1970|Mars"} << none
+            << QStringList{"Dans 2 jours, on fetera les 58 ans de Mars"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("29 February falls on 1 March in a common year")
+            << QDate(2026, 3, 1) << QStringList{"29|02|2004|Bissextile"} << none << none
+            << QStringList{"C'est l'anniversaire de Bissextile pour ses 22 ans"} << none
+            << "Aucun RDV";
+        QTest::newRow("31 April counts as 1 May")
+            << QDate(2026, 4, 30) << QStringList{"31|04|1990|Avril"} << none
+            << QStringList{"Dans 1 jours, on fetera les 36 ans de Avril"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("year end: birthday in early January")
+            << QDate(2026, 12, 28) << QStringList{"02|01|1990|Janvier"} << none
+            << QStringList{"Dans 5 jours, on fetera les 37 ans de Janvier"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("year end: 14 days over the new year, not 15")
+            << QDate(2026, 12, 31) << QStringList{"14|01|2000|Quatorze", "15|01|2000|Quinze"}
+            << none << QStringList{"Dans 14 jours, on fetera les 27 ans de Quatorze"} << none
+            << none << "Aucun RDV";
+        QTest::newRow("year end: leap February counts in the old year")
+            << QDate(2028, 12, 30) << QStringList{"01|01| 0 |An neuf"} << none
+            << QStringList{"Dans 2 jours, on fetera l'anniversaire de An neuf"} << none << none
+            << "Aucun RDV";
+
+        QTest::newRow("appointment ahead sets the tooltip")
+            << march12 << none << QStringList{"20|03|2026|Dentiste"} << none << none
+            << QStringList{"Plus que 8 jours pour : Dentiste"}
+            << "Plus que 8 jours pour : Dentiste";
+        QTest::newRow("appointment of another year is ignored")
+            << march12 << none << QStringList{"20|03|2025|Passé", "20|03|2027|Futur"} << none
+            << none << none << "Aucun RDV";
+        QTest::newRow("appointment already past this year")
+            << march12 << none << QStringList{"10|03|2026|Trop tard"} << none << none << none
+            << "Aucun RDV";
+        QTest::newRow("appointment without a year comes back every year")
+            << march12 << none << QStringList{"14|03| 0 |Marché", "15|03|00|Loto"} << none << none
+            << QStringList{"Plus que 2 jours pour : Marché", "Plus que 3 jours pour : Loto"}
+            << "Plus que 3 jours pour : Loto";
+        QTest::newRow("year end: appointment of next January")
+            << QDate(2026, 12, 28) << none << QStringList{"03|01|2027|Voeux"} << none << none
+            << QStringList{"Plus que 6 jours pour : Voeux"} << "Plus que 6 jours pour : Voeux";
+        QTest::newRow("year end: appointment of January this year is past")
+            << QDate(2026, 12, 28) << none << QStringList{"03|01|2026|Vieux"} << none << none
+            << none << "Aucun RDV";
+        QTest::newRow("the last future appointment names the tooltip")
+            << march12 << none << QStringList{"20|03|2026|Premier", "14|03|2026|Second"} << none
+            << none
+            << QStringList{"Plus que 8 jours pour : Premier", "Plus que 2 jours pour : Second"}
+            << "Plus que 2 jours pour : Second";
+        QTest::newRow("an appointment of today keeps the tooltip")
+            << march12 << none
+            << QStringList{"14|03|2026|Avant", "12|03|2026|Impôts", "20|03|2026|Après"} << none
+            << none
+            << QStringList{"Plus que 2 jours pour : Avant",
+                           "Aujourd'hui dernier jour pour : Impôts",
+                           "Plus que 8 jours pour : Après"}
+            << "Aujourd'hui dernier jour pour : Impôts";
+        QTest::newRow("a later appointment of today replaces it")
+            << march12 << none << QStringList{"12|03|2026|Un", "12|03|2026|Deux"} << none << none
+            << QStringList{"Aujourd'hui dernier jour pour : Un",
+                           "Aujourd'hui dernier jour pour : Deux"}
+            << "Aujourd'hui dernier jour pour : Deux";
+        QTest::newRow("markup stays plain text")
+            << march12 << QStringList{"13|03| 0 |<b>Zoé</b>"} << none
+            << QStringList{"Dans 1 jours, on fetera l'anniversaire de <b>Zoé</b>"} << none << none
+            << "Aucun RDV";
+    }
+
+    void pass()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, appointments);
+        QFETCH(QStringList, list1);
+        QFETCH(QStringList, list2);
+        QFETCH(QStringList, list3);
+        QFETCH(QString, trayTip);
+
+        const ScanResult result = ScanReminders(dataFile(birthdays, appointments), today);
+        QCOMPARE(result.List1, list1);
+        QCOMPARE(result.List2, list2);
+        QCOMPARE(result.List3, list3);
+        QCOMPARE(result.TrayTip, trayTip);
+        QCOMPARE(result.birthdayToday, !list2.isEmpty());
+        QCOMPARE(result.appointmentToday, list3.filter(QStringLiteral("Aujourd'hui")).size() > 0);
+    }
+
+    void fixtures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("list1");
+        QTest::addColumn<QStringList>("list3");
+
+        QTest::newRow("commas in names keep records in step")
+            << "commas.ini" << QDate(2026, 3, 12)
+            << QStringList{"Dans 3 jours, on fetera les 56 ans de Dupont, Marie",
+                           "Dans 3 jours, on fetera les 56 ans de Marie, Jeanne",
+                           "Dans 4 jours, on fetera les 46 ans de Paul"}
+            << QStringList{"Plus que 8 jours pour : Réunion, salle 2"};
+        QTest::newRow("bad records are skipped, the rest goes on")
+            << "bad-records.ini" << QDate(2026, 3, 12)
+            << QStringList{"Dans 4 jours, on fetera les 56 ans de Valide"}
+            << QStringList{"Plus que 5 jours pour : Valide RDV"};
+        QTest::newRow("a record cut off by the end")
+            << "cut-off.ini" << QDate(2026, 3, 12)
+            << QStringList{"Dans 3 jours, on fetera les 56 ans de Marie"} << QStringList();
+        QTest::newRow("an empty value ends the section")
+            << "hole.ini" << QDate(2026, 3, 12)
+            << QStringList{"Dans 3 jours, on fetera les 56 ans de Marie"} << QStringList();
+        QTest::newRow("the scan is not fooled by a short gap")
+            << "short-gap.ini" << QDate(2026, 3, 12)
+            << QStringList{"Dans 3 jours, on fetera les 56 ans de Marie"}
+            << QStringList{"Plus que 4 jours pour : Dentiste"};
+        QTest::newRow("utf-8 names") << "utf8.ini" << QDate(2026, 3, 12)
+                                     << QStringList{"Dans 3 jours, on fetera les 36 ans de Łukasz",
+                                                    "Dans 4 jours, on fetera les 35 ans de 李雷"}
+                                     << QStringList();
+        QTest::newRow("windows-1252 names") << "fresh-add.ini" << QDate(2027, 1, 1) << QStringList()
+                                            << QStringList{"Plus que 6 jours pour : Fête des rois"};
+    }
+
+    void fixtures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QDate, today);
+        QFETCH(QStringList, list1);
+        QFETCH(QStringList, list3);
+        const ScanResult result = ScanReminders(fixture(name), today);
+        QCOMPARE(result.List1, list1);
+        QCOMPARE(result.List3, list3);
+    }
+
+    void settings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("show");
+        QTest::addColumn<int>("active");
+
+        QTest::newRow("example") << fixture("example.ini") << 5 << 1 << 1;
+        QTest::newRow("only the settings") << fixture("settings-only.ini") << 12 << 1 << 0;
+        QTest::newRow("no settings keeps those in force")
+            << QByteArray("Kelbodates\r\n[Date RDV]\r\n") << 7 << 0 << 1;
+        QTest::newRow("fewer than three values before a marker")
+            << QByteArray("[Configuration]\r\n 3 \r\n[Date RDV]\r\n12\r\n03\r\n2026\r\nX\r\n") << 3
+            << 0 << 1;
+        QTest::newRow("file ends after one value")
+            << QByteArray("[Configuration]\r\n 9 ") << 9 << 0 << 1;
+    }
+
+    void settings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, delay);
+        QFETCH(int, show);
+        QFETCH(int, active);
+        const ScanResult result =
+            ScanReminders(bytes, QDate(2026, 3, 12), Settings{Cell(7), Cell(0), Cell(1)});
+        QVERIFY(result.settings.StartupDelay == delay);
+        QVERIFY(result.settings.ShowAtStartup == show);
+        QVERIFY(result.settings.Active == active);
+    }
+
+    void aMarkerAfterShortSettingsIsStillRead()
+    {
+        const ScanResult result =
+            ScanReminders("[Configuration]\r\n 3 \r\n[Date RDV]\r\n12\r\n03\r\n2026\r\nX\r\n",
+                          QDate(2026, 3, 12));
+        QCOMPARE(result.List3, QStringList{"Aujourd'hui dernier jour pour : X"});
+    }
+
+    void startupDelayIsBounded_data()
+    {
+        QTest::addColumn<Cell>("stored");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("5") << Cell(5) << 5;
+        QTest::newRow("empty") << Cell() << 0;
+        QTest::newRow("text") << Cell("abc") << 0;
+        QTest::newRow("negative") << Cell("-4") << 0;
+        QTest::newRow("enormous") << Cell(Q_INT64_C(99999999999)) << 59;
+    }
+
+    void startupDelayIsBounded()
+    {
+        QFETCH(Cell, stored);
+        QFETCH(int, seconds);
+        QCOMPARE((Settings{stored, Cell(1), Cell(1)}.startupDelaySeconds()), seconds);
+    }
+
+    void hostileValues_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+
+        const QByteArray nul("[Date Anniversaire]\r\n12\0\r\n3\r\n2000\r\nA\r\n"
+                             "12\r\n3\r\n2000\r\nB\0C\r\n",
+                             56);
+        QTest::newRow("nul bytes")
+            << nul
+            << QStringList{"C'est l'anniversaire de B" + QString(QChar(0)) + "C pour ses 26 ans"};
+        QTest::newRow("enormous numbers")
+            << QByteArray("[Date Anniversaire]\r\n12\r\n3\r\n99999999999999999\r\nA\r\n"
+                          "12\r\n3\r\n999999999999999999999999\r\nB\r\n"
+                          "999999999999999999999999\r\n3\r\n2000\r\nC\r\n")
+            << QStringList{"C'est l'anniversaire de A pour ses -99999999999997973 ans"};
+        QTest::newRow("lone CR line ends") << QByteArray("\r\r\r[Date RDV]\r12\r3\r2026\rX\r")
+                                           << QStringList{"Aujourd'hui dernier jour pour : X"};
+        QTest::newRow("markers only")
+            << QByteArray("[Date RDV]\n[Date RDV]\n[Configuration]") << QStringList();
+    }
+
+    void hostileValues()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        const ScanResult result = ScanReminders(bytes, QDate(2026, 3, 12));
+        QCOMPARE(result.List1 + result.List2 + result.List3, lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScan)
+#include "tst_scan.moc"
