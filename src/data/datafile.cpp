@@ -95,10 +95,16 @@ SaveResult SaveDataFile(const QString &path, const Settings &settings, const Ent
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return {false, file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {false, reason};
+    // A write can stop short without an error (a full disk, a file size limit); writing the rest
+    // then fails with the system's reason, which is the one the user needs to read.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return {false, reason};
+        }
+        written += n;
     }
     if (!file.commit())
         return {false, file.errorString()};
