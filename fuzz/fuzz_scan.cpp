@@ -5,6 +5,7 @@
 //  - every list line has one of the pass's forms, with a distance of 0 to 14 days and a name
 //    taken whole from the file; no more lines than the file can hold records;
 //  - the tooltip and the alerts agree with the lists;
+//  - decoding keeps every byte of the file (a file with a byte order mark aside);
 //  - the result depends neither on the line ends (CR LF, LF, lone CR) nor on the encoding.
 #include "check.h"
 #include "data/fieldreader.h"
@@ -180,6 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString text = decodeDataFile(bytes);
+    // Decoding loses nothing: the text is the whole file read as UTF-8, or one character a byte.
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        FUZZ_CHECK(text.toUtf8() == bytes || text.size() == bytes.size());
     for (Reads reads : {Reads::Items, Reads::Lines, Reads::Records})
         checkTokenizer(text, reads);
 

@@ -21,12 +21,9 @@ QString decodeDataFile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (!isAscii(bytes)) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        QString text = utf8(bytes);
-        if (!utf8.hasError())
-            return text;
-    }
+    // Checked before decoding: a windows-1252 file is then decoded once, not twice.
+    if (!isAscii(bytes) && bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     QStringDecoder codePage(CodePage);
     return codePage(bytes);
 }

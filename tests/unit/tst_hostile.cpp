@@ -131,6 +131,11 @@ private slots:
             << 1 << 1 << false << QStringLiteral("12|03|1990|Marie") << none
             << QStringList{birthdayToday("Marie", 36)} << QStringList{appointmentIn(1, "Dentiste")}
             << 5;
+        // Its one byte beyond ASCII, last in the file, is no UTF-8; read as UTF-8 it was lost.
+        QTest::newRow("windows-1252 letter as the very last byte")
+            << fixture(QStringLiteral("accent-at-the-end.ini")) << 1 << 0 << false
+            << QStringLiteral("12|03|1990|Zoé") << none << QStringList{birthdayToday("Zoé", 36)}
+            << none << 5;
         QTest::newRow("UTF-8 byte order mark before a marker")
             << QByteArray("\xef\xbb\xbf[Date Anniversaire]\r\n" +
                           record("12", "03", "1990", "Zo\xc3\xa9") + Gap)
