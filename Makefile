@@ -26,8 +26,12 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The speed and footprint figures: the pass on a full data file, both readers on files of growing
+# size, and "kelbo --list" as a whole process against /bin/true.
 bench: build
 	$(BUILD_DIR)/bench/bench_scan
+	$(BUILD_DIR)/bench/bench_growth
+	$(BUILD_DIR)/bench/bench_list
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,6 +1,7 @@
 // Times the whole reminder pass (decode, parse, compute) on a generated data file of 1000
 // birthdays and 1000 appointments, and prints the time per pass.
-#include "data/datafile.h"
+#include "benchdata.h"
+#include "data/textcodec.h"
 #include "scan/scan.h"
 
 #include <cstdio>
@@ -9,21 +10,7 @@
 int main(int argc, char *argv[])
 {
     const int passes = argc > 1 ? std::atoi(argv[1]) : 2000;
-    EntryTable birthdays;
-    EntryTable appointments;
-    for (int i = 0; i < EntryTable::Capacity; ++i) {
-        const int day = 1 + i % 28;
-        const int month = 1 + (i / 28) % 12;
-        birthdays.append({Cell(QString::number(day)), Cell(QString::number(month)),
-                          Cell(QString::number(1950 + i % 60)),
-                          Cell(QStringLiteral("Anniversaire numéro %1").arg(i))});
-        appointments.append(
-            {Cell(QString::number(day)), Cell(QString::number(month)),
-             Cell(QString::number(2026 + i % 2)),
-             Cell(QStringLiteral("Rendez-vous numéro %1, salle %2").arg(i).arg(i % 7))});
-    }
-    const QString text = formatDataFile(Settings::defaults(), birthdays, appointments);
-    const QByteArray bytes = text.toLatin1();
+    const QByteArray bytes = encodeDataFile(fullDataFile());
     const QDate today(2026, 3, 12);
 
     qsizetype sink = 0;
