@@ -1,7 +1,7 @@
 // Times "kelbo --list" on a data file of 1000 birthdays and 1000 appointments against a plain
-// /bin/true, as whole processes started in turn (A B A B ...), and prints the medians, the median
-// of the pairwise ratios and the peak memory of each (the kernel's own accounting, as
-// /usr/bin/time -v reports it). Usage: bench_list [runs] [kelbo binary]
+// /bin/true, as whole processes started in turn (A B A B ...), and prints the medians and the
+// median of the pairwise ratios; then the peak memory of each, as /usr/bin/time reports it.
+// Usage: bench_list [runs] [kelbo binary]
 #include "benchdata.h"
 #include "data/textcodec.h"
 
@@ -25,7 +25,6 @@ namespace
 struct Run {
     double wallSeconds = 0;
     double cpuSeconds = 0;
-    long peakKilobytes = 0;
     bool ok = false;
 };
 
@@ -57,7 +56,6 @@ Run runOnce(const std::vector<const char *> &argv)
         if (wait4(pid, &status, 0, &usage) == pid) {
             run.wallSeconds = now() - start;
             run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-            run.peakKilobytes = usage.ru_maxrss;
             run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
     }
@@ -74,17 +72,33 @@ double median(std::vector<double> values)
 
 void report(const char *name, const std::vector<Run> &runs)
 {
-    std::vector<double> wall, cpu, peak;
+    std::vector<double> wall, cpu;
     for (const Run &r : runs) {
         wall.push_back(r.wallSeconds);
         cpu.push_back(r.cpuSeconds);
-        peak.push_back(double(r.peakKilobytes));
     }
-    std::printf("  %-14s wall %7.2f ms (min %.2f, max %.2f)  cpu %7.2f ms  peak memory %6.0f KiB "
-                "(max %.0f)\n",
-                name, median(wall) * 1e3, *std::min_element(wall.begin(), wall.end()) * 1e3,
-                *std::max_element(wall.begin(), wall.end()) * 1e3, median(cpu) * 1e3, median(peak),
-                *std::max_element(peak.begin(), peak.end()));
+    std::printf("  %-14s wall %7.2f ms (min %.2f, max %.2f)  cpu %7.2f ms\n", name,
+                median(wall) * 1e3, *std::min_element(wall.begin(), wall.end()) * 1e3,
+                *std::max_element(wall.begin(), wall.end()) * 1e3, median(cpu) * 1e3);
+}
+
+// Peak memory in KiB, the median of a few runs under /usr/bin/time. The kernel's figure for a
+// child started from here would include this process's own memory, so a small process starts it.
+double peakKilobytes(std::vector<const char *> argv, const QString &scratch)
+{
+    const QByteArray out = QFile::encodeName(scratch);
+    argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", out.constData()});
+    std::vector<double> peaks;
+    for (int i = 0; i < 5; ++i) {
+        QFile::remove(scratch);
+        if (!runOnce(argv).ok)
+            return -1;
+        QFile file(scratch);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        peaks.push_back(file.readAll().trimmed().toDouble());
+    }
+    return median(peaks);
 }
 } // namespace
 
@@ -129,5 +143,15 @@ int main(int argc, char *argv[])
     report("kelbo --list", a);
     report("/bin/true", b);
     std::printf("  wall time ratio (median of pairs): %.1f\n", median(ratios));
+
+    const QString scratch = config.filePath(QStringLiteral("peak"));
+    const double listPeak = peakKilobytes(list, scratch);
+    const double plainPeak = peakKilobytes(plain, scratch);
+    if (listPeak < 0 || plainPeak < 0) {
+        std::fprintf(stderr, "/usr/bin/time (Debian package time) is needed for peak memory\n");
+        return 1;
+    }
+    std::printf("  peak memory: kelbo --list %.0f KiB, /bin/true %.0f KiB, ratio %.1f\n", listPeak,
+                plainPeak, listPeak / plainPeak);
     return 0;
 }
