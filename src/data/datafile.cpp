@@ -93,7 +93,9 @@ SaveResult SaveDataFile(const QString &path, const Settings &settings, const Ent
     QSaveFile file(path);
     // Never fall back to writing over the old file in place: it must survive any failure.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that every write reaches the file here: QSaveFile::commit() does not check
+    // the flush of a buffer, and a small file that stopped short would be committed cut.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {false, file.errorString()};
     // A write can stop short without an error (a full disk, a file size limit); writing the rest
     // then fails with the system's reason, which is the one the user needs to read.
