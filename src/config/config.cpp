@@ -1,0 +1,388 @@
+#include "config.h"
+
+#include "data/datafile.h"
+#include "datebox.h"
+#include "main/messages.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace
+{
+const QString Add = QStringLiteral("Ajouter");
+const QString Confirm = QStringLiteral("Ok");
+const QString Delete = QStringLiteral("Supprimer");
+const QString Cancel = QStringLiteral("Annuler");
+
+QString yearShown(const Cell &year)
+{
+    return year == 0 ? QStringLiteral("????") : year.toText();
+}
+
+// Days in month in a leap year: 29 February is a date, birthdays fall on it.
+int daysInMonth(int month)
+{
+    return QDate(2000, month, 1).daysInMonth();
+}
+} // namespace
+
+std::array<QLineEdit *, 4> Config::RecordView::boxes() const
+{
+    return {name, day, month, year};
+}
+
+Config::Config(KelboState &state, Messages &messages, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_state(state), m_messages(messages),
+      m_path(state.DataFilePath.isEmpty() ? dataFilePath() : state.DataFilePath)
+{
+    setObjectName(QStringLiteral("Config"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Configuration Kelbo"));
+    if (const QString icon = QStringLiteral(":/giftbox.svg"); QFileInfo::exists(icon))
+        setWindowIcon(QIcon(icon));
+    buildWindow();
+    scaleWindow();
+
+    m_birthdays = {&m_state.BirthdayTable,
+                   Text2,
+                   Text4,
+                   Text3,
+                   Text5,
+                   HScroll1,
+                   Command1,
+                   Command2,
+                   1,
+                   QStringLiteral("1"),
+                   QStringLiteral("Etes-vous sur de vouloir supprimer cette date d'anniversaire"),
+                   true};
+    m_appointments = {&m_state.AppointmentTable,
+                      Text1,
+                      Text7,
+                      Text8,
+                      Text9,
+                      HScroll2,
+                      Command3,
+                      Command4,
+                      2,
+                      QStringLiteral("2"),
+                      QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"),
+                      false};
+
+    for (RecordView *view : {&m_birthdays, &m_appointments}) {
+        view->day->setMaxLength(2);
+        view->month->setMaxLength(2);
+        view->year->setMaxLength(4);
+        view->day->setNextBox(view->month);
+        view->month->setNextBox(view->year);
+        for (QLineEdit *box : view->boxes())
+            box->setReadOnly(true);
+        view->bar->setOrientation(Qt::Horizontal);
+        view->bar->setMinimum(1);
+        view->bar->setFocusPolicy(Qt::StrongFocus);
+        // Qt's scroll bars take the right arrow key back; these step forward with it.
+        view->bar->setInvertedControls(false);
+        connect(view->bar, &QScrollBar::valueChanged, this, [this, view] { showRecord(*view); });
+        connect(view->add, &QPushButton::clicked, this, [this, view] { addClicked(*view); });
+        connect(view->remove, &QPushButton::clicked, this, [this, view] { deleteClicked(*view); });
+        connect(view->name, &QLineEdit::returnPressed, this, [view] {
+            view->day->setFocus(Qt::OtherFocusReason);
+            view->day->selectAll();
+        });
+    }
+    useAsTabStops(m_birthdays);
+    HScroll3->setFocusPolicy(Qt::StrongFocus);
+    HScroll3->setInvertedControls(false);
+    for (QPushButton *button : {Command1, Command2, Command3, Command4, Command5, Command6})
+        button->setAutoDefault(false);
+
+    connect(HScroll3, &QScrollBar::valueChanged, this, &Config::HScroll3_Change);
+    connect(Command5, &QPushButton::clicked, this, &Config::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &Config::Command6_Click);
+    connect(SSTab1, &QTabWidget::currentChanged, this, &Config::keepAddTab);
+    Image1->installEventFilter(this);
+    Image2->installEventFilter(this);
+
+    LoadEditorTables();
+}
+
+void Config::LoadEditorTables()
+{
+    m_state.BirthdayTable.clear();
+    m_state.AppointmentTable.clear();
+    // A missing file is a first run: empty tables, and the settings the program holds.
+    if (QFileInfo::exists(m_path)) {
+        const ReadResult file = readDataFile(m_path);
+        if (!file.ok) {
+            refuseSaving(QStringLiteral("Impossible de lire le fichier : ") + file.error);
+        } else {
+            const EditorTables tables = ::LoadEditorTables(file.bytes);
+            m_state.BirthdayTable = tables.BirthdayTable;
+            m_state.AppointmentTable = tables.AppointmentTable;
+            if (tables.overflow)
+                refuseSaving(QStringLiteral(
+                    "Le fichier contient plus de 1000 entrées dans une liste : seules les 1000 "
+                    "premières sont affichées, et l'enregistrement est désactivé pour n'en perdre "
+                    "aucune."));
+        }
+    }
+    FillEditor();
+}
+
+void Config::FillEditor()
+{
+    const int delay = m_state.settings.startupDelaySeconds();
+    {
+        // Filling shows the settings; it must not change them, so the bar's own handler
+        // (which checks Check1 whenever the delay is above 0) stays out of it.
+        const QSignalBlocker blocker(HScroll3);
+        HScroll3->setValue(delay);
+    }
+    Label1->setText(QString::number(delay));
+    Check1->setChecked(m_state.settings.ShowAtStartup == 1 && delay > 0);
+    Check2->setChecked(m_state.settings.Active == 0);
+    fillView(m_birthdays);
+    fillView(m_appointments);
+}
+
+void Config::refuseSaving(const QString &why)
+{
+    m_saveAllowed = false;
+    Command5->setEnabled(false);
+    m_messages.inform(this, why, QMessageBox::Warning);
+}
+
+void Config::fillView(const RecordView &view)
+{
+    const int count = view.table->count();
+    {
+        const QSignalBlocker blocker(view.bar);
+        view.bar->setMaximum(qMax(count, 1));
+        view.bar->setValue(1);
+    }
+    view.remove->setEnabled(count > 0);
+    showRecord(view);
+}
+
+void Config::showRecord(const RecordView &view)
+{
+    const int position = view.bar->value();
+    if (position < 1 || position > view.table->count()) {
+        clearRecord(view);
+        return;
+    }
+    const Entry &entry = view.table->at(position);
+    view.name->setText(entry.name.toText());
+    view.day->setText(entry.day.toText());
+    view.month->setText(entry.month.toText());
+    view.year->setText(yearShown(entry.year));
+}
+
+void Config::clearRecord(const RecordView &view)
+{
+    for (QLineEdit *box : view.boxes())
+        box->clear();
+}
+
+void Config::moveBar(const RecordView &view, int position)
+{
+    if (view.bar->value() == position)
+        showRecord(view);
+    else
+        view.bar->setValue(position);
+}
+
+void Config::useAsTabStops(const RecordView &view)
+{
+    const RecordView &other = &view == &m_birthdays ? m_appointments : m_birthdays;
+    for (QLineEdit *box : view.boxes())
+        box->setFocusPolicy(Qt::StrongFocus);
+    for (QLineEdit *box : other.boxes())
+        box->setFocusPolicy(Qt::ClickFocus);
+    setTabOrder(view.name, view.day);
+    setTabOrder(view.day, view.month);
+    setTabOrder(view.month, view.year);
+}
+
+void Config::addClicked(RecordView &view)
+{
+    useAsTabStops(view);
+    if (view.add->text() == Confirm) {
+        confirmAdd(view);
+        return;
+    }
+    if (view.add->text() != Add)
+        return;
+    if (view.table->isFull()) {
+        m_messages.inform(this, QStringLiteral("La liste est pleine : 1000 entrées au maximum"),
+                          QMessageBox::Warning);
+        return;
+    }
+    for (QLineEdit *box : view.boxes()) {
+        box->setReadOnly(false);
+        box->clear();
+    }
+    view.add->setText(Confirm);
+    view.remove->setText(Cancel);
+    view.remove->setEnabled(true);
+    Command5->setEnabled(false);
+    Command6->setEnabled(false);
+    view.bar->setEnabled(false);
+    EditLock = view.lock;
+    view.name->setFocus(Qt::OtherFocusReason);
+}
+
+void Config::confirmAdd(RecordView &view)
+{
+    const auto refuse = [this](const QString &text, QLineEdit *box) {
+        m_messages.inform(this, text);
+        box->setFocus(Qt::OtherFocusReason);
+    };
+    // A name of blanks only says nothing: it counts as empty.
+    if (view.name->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("Veuillez entrer un nom"), view.name);
+    bool ok = false;
+    const int day = view.day->text().toInt(&ok);
+    if (!ok || day < 1 || day > 31)
+        return refuse(QStringLiteral("Veuillez entrer un jour compris entre 1 et 31"), view.day);
+    const int month = view.month->text().toInt(&ok);
+    if (!ok || month < 1 || month > 12)
+        return refuse(QStringLiteral("Veuillez entrer un mois compris entre 1 et 12"), view.month);
+    if (day > daysInMonth(month))
+        return refuse(QStringLiteral("Veuillez entrer un jour qui existe dans ce mois"), view.day);
+
+    const int oldPosition = view.bar->value();
+    const QString year = view.year->text();
+    view.table->append({Cell(view.day->text()), Cell(view.month->text()),
+                        year.isEmpty() ? Cell(0) : Cell(year), Cell(view.name->text())});
+    endAdd(view);
+    const int count = view.table->count();
+    // With one entry the bar stays at 1 and the boxes already show what was typed.
+    if (count > 1) {
+        view.bar->setMaximum(count);
+        moveBar(view, view.addShowsNewEntry ? count : oldPosition + 1);
+    }
+}
+
+void Config::endAdd(RecordView &view)
+{
+    for (QLineEdit *box : view.boxes())
+        box->setReadOnly(true);
+    view.add->setText(Add);
+    view.remove->setText(Delete);
+    Command5->setEnabled(m_saveAllowed);
+    Command6->setEnabled(true);
+    view.bar->setEnabled(true);
+    EditLock = QStringLiteral("-");
+}
+
+void Config::deleteClicked(RecordView &view)
+{
+    if (view.remove->text() == Cancel) {
+        endAdd(view);
+        if (view.table->count() >= 1) {
+            showRecord(view);
+        } else {
+            // Nothing was added: what was typed is no entry, so it does not stay on show.
+            view.remove->setEnabled(false);
+            clearRecord(view);
+        }
+        return;
+    }
+    if (view.remove->text() != Delete || !m_messages.ask(this, view.deleteQuestion))
+        return;
+    // The entry shown is the one at the bar's position; that one goes, and only it.
+    view.table->remove(view.bar->value());
+    const int count = view.table->count();
+    if (count < 1) {
+        view.remove->setEnabled(false);
+        clearRecord(view);
+        return;
+    }
+    view.bar->setMaximum(count);
+    showRecord(view);
+}
+
+void Config::keepAddTab()
+{
+    if (EditLock == m_birthdays.lock)
+        SSTab1->setCurrentIndex(m_birthdays.tab);
+    else if (EditLock == m_appointments.lock)
+        SSTab1->setCurrentIndex(m_appointments.tab);
+}
+
+void Config::showCount(QObject *image, const QPoint &globalPos, bool popup)
+{
+    if (image == Image2)
+        combienan->setText(QString::number(m_state.BirthdayTable.count()) +
+                           QStringLiteral(" Anniversaire à souhaiter"));
+    else
+        combienan->setText(QString::number(m_state.AppointmentTable.count()) +
+                           QStringLiteral(" RDV à signaler"));
+    if (popup)
+        compte->popup(globalPos);
+}
+
+bool Config::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && (watched == Image1 || watched == Image2)) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        showCount(watched, mouse->globalPosition().toPoint(), mouse->button() == Qt::RightButton);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Config::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        placePageControls();
+        m_placed = true;
+    }
+}
+
+void Config::HScroll3_Change(int position)
+{
+    m_state.settings.StartupDelay = Cell(position);
+    Label1->setText(QString::number(position));
+    Check1->setChecked(position > 0);
+}
+
+void Config::Command5_Click()
+{
+    if (!m_messages.ask(this, QStringLiteral("Etes-vous sur de vouloir enregistrer ?")))
+        return;
+    Settings settings = m_state.settings;
+    // What the window shows is what gets written, even for a delay the bar had to bring
+    // within 0 to 59.
+    settings.StartupDelay = Cell(HScroll3->value());
+    settings.ShowAtStartup = Cell(Check1->isChecked() ? 1 : 0);
+    settings.Active = Cell(Check2->isChecked() ? 0 : 1);
+    const SaveResult result =
+        SaveDataFile(m_path, settings, m_state.BirthdayTable, m_state.AppointmentTable);
+    if (!result.ok) {
+        m_messages.inform(this, QStringLiteral("Impossible d'enregistrer : ") + result.error,
+                          QMessageBox::Warning);
+        return;
+    }
+    m_state.settings = settings;
+    emit saved();
+    close();
+}
+
+void Config::Command6_Click()
+{
+    close();
+}

@@ -1,0 +1,251 @@
+// Builds the configuration window's controls at their places in twips and sizes the window.
+#include "config.h"
+#include "datebox.h"
+#include "layoutscale.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+
+namespace
+{
+// The big labels were drawn at 13.5 points beside an 8.25-point text; keep that proportion with
+// today's font.
+constexpr double BigTextRatio = 13.5 / 8.25;
+
+void setColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+// The picture at path drawn at size, or none when it is missing.
+QPixmap picture(const QString &path, QSize size, qreal pixelRatio)
+{
+    if (!QFileInfo::exists(path))
+        return QPixmap();
+    QImageReader reader(path);
+    reader.setScaledSize(size * pixelRatio);
+    QPixmap pixmap = QPixmap::fromImage(reader.read());
+    pixmap.setDevicePixelRatio(pixelRatio);
+    return pixmap;
+}
+} // namespace
+
+template <typename W> W *Config::make(QWidget *parent, const char *name, QRect twips)
+{
+    W *widget = new W(parent);
+    widget->setObjectName(QLatin1String(name));
+    m_places.append({widget, twips});
+    return widget;
+}
+
+namespace
+{
+template <typename W> W *withText(W *widget, const QString &text)
+{
+    widget->setText(text);
+    return widget;
+}
+
+QLabel *plainLabel(QLabel *label, const QString &text, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignTop);
+    return withText(label, text);
+}
+} // namespace
+
+void Config::buildWindow()
+{
+    SSTab1 = make<QTabWidget>(this, "SSTab1", {120, 120, 4935, 3075});
+    SSTab1->addTab(buildOptionsTab(), QStringLiteral("Options"));
+    SSTab1->addTab(buildBirthdayTab(), QStringLiteral("Anniv à souhaiter"));
+    SSTab1->addTab(buildAppointmentTab(), QStringLiteral("Rendez-Vous"));
+    SSTab1->setCurrentIndex(0);
+
+    Label10 = plainLabel(make<QLabel>(this, "Label10", {120, 3240, 1455, 375}),
+                         QStringLiteral("Kelbo"), Qt::AlignHCenter);
+    QFont serif = font();
+    serif.setFamily(QStringLiteral("Serif"));
+    serif.setStyleHint(QFont::Serif);
+    serif.setPointSizeF(font().pointSizeF() * BigTextRatio);
+    serif.setBold(true);
+    Label10->setFont(serif);
+    setColor(Label10, QColor(0x80, 0, 0));
+
+    Command6 = withText(make<QPushButton>(this, "Command6", {1680, 3240, 1815, 375}),
+                        QStringLiteral("Quitter sans enregistrer"));
+    Command5 = withText(make<QPushButton>(this, "Command5", {3600, 3240, 1455, 375}),
+                        QStringLiteral("Enregistrer config"));
+
+    compte = new QMenu(this);
+    compte->setObjectName(QStringLiteral("compte"));
+    combienan = compte->addAction(QString());
+    combienan->setObjectName(QStringLiteral("combienan"));
+}
+
+QWidget *Config::buildOptionsTab()
+{
+    auto *page = new QWidget;
+    Frame1 = make<QGroupBox>(page, "Frame1", {120, 600, 3015, 735});
+    Frame1->setTitle(QStringLiteral("Contrôle"));
+    Check2 = withText(make<QCheckBox>(Frame1, "Check2", {240, 300, 2055, 255}),
+                      QStringLiteral("Désactiver Kelbo"));
+
+    Frame2 = make<QGroupBox>(page, "Frame2", {120, 1440, 3015, 1335});
+    Frame2->setTitle(QStringLiteral("Délai"));
+    Check1 = withText(make<QCheckBox>(Frame2, "Check1", {240, 360, 2535, 255}),
+                      QStringLiteral("Visible au démarrage pendant"));
+    HScroll3 = make<QScrollBar>(Frame2, "HScroll3", {240, 720, 375, 375});
+    HScroll3->setOrientation(Qt::Horizontal);
+    HScroll3->setRange(0, 59);
+    Label1 = plainLabel(make<QLabel>(Frame2, "Label1", {720, 720, 495, 375}), QStringLiteral("0"),
+                        Qt::AlignHCenter);
+    QFont big = font();
+    big.setPointSizeF(font().pointSizeF() * BigTextRatio);
+    big.setBold(true);
+    Label1->setFont(big);
+    Label2 = plainLabel(make<QLabel>(Frame2, "Label2", {1320, 720, 1455, 495}),
+                        QStringLiteral("secondes aprés le démarrage"));
+    Label2->setWordWrap(true);
+
+    QFont bold = font();
+    bold.setBold(true);
+    Label11 = plainLabel(make<QLabel>(page, "Label11", {3240, 690, 1575, 300}),
+                         QStringLiteral("Information :"), Qt::AlignHCenter);
+    QFont underlined = bold;
+    underlined.setUnderline(true);
+    Label11->setFont(underlined);
+    Label11->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setColor(Label11, QColor(0, 0, 0x80));
+    Label9 = plainLabel(make<QLabel>(page, "Label9", {3240, 1080, 1575, 1700}),
+                        QStringLiteral("N'essayer en aucun cas de modifier le fichier source de "
+                                       "Kelbo, cela pourrait entraîner la perte des données."),
+                        Qt::AlignHCenter);
+    Label9->setFont(bold);
+    Label9->setWordWrap(true);
+    Label9->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return page;
+}
+
+QWidget *Config::buildBirthdayTab()
+{
+    auto *page = new QWidget;
+    Frame4 = make<QGroupBox>(page, "Frame4", {240, 600, 3255, 2175});
+    Frame4->setTitle(QStringLiteral("Date à fêter"));
+    Label5 =
+        plainLabel(make<QLabel>(Frame4, "Label5", {120, 480, 495, 255}), QStringLiteral("Nom :"));
+    Text2 = make<QLineEdit>(Frame4, "Text2", {840, 480, 2175, 285});
+    Label6 =
+        plainLabel(make<QLabel>(Frame4, "Label6", {120, 960, 495, 255}), QStringLiteral("Date :"));
+    Text4 = make<DateBox>(Frame4, "Text4", {840, 960, 375, 285});
+    Text3 = make<DateBox>(Frame4, "Text3", {1320, 960, 375, 285});
+    Text5 = make<DateBox>(Frame4, "Text5", {1920, 960, 615, 285});
+    for (DateBox *box : {Text4, Text3, Text5})
+        box->setAlignment(Qt::AlignCenter);
+    Line2 = make<QFrame>(Frame4, "Line2", {1750, 1065, 120, 30});
+    Line2->setFrameStyle(QFrame::HLine | QFrame::Plain);
+    HScroll1 = make<QScrollBar>(Frame4, "HScroll1", {240, 1680, 2775, 375});
+    Command1 = withText(make<QPushButton>(page, "Command1", {3600, 720, 1215, 375}),
+                        QStringLiteral("Ajouter"));
+    Command2 = withText(make<QPushButton>(page, "Command2", {3600, 1200, 1215, 375}),
+                        QStringLiteral("Supprimer"));
+    Image2 = make<QLabel>(page, "Image2", {3720, 1800, 975, 975});
+    Image2->setScaledContents(true);
+    return page;
+}
+
+QWidget *Config::buildAppointmentTab()
+{
+    auto *page = new QWidget;
+    Frame3 = make<QGroupBox>(page, "Frame3", {240, 600, 3255, 2175});
+    Frame3->setTitle(QStringLiteral("Rendez-vous à  signaler"));
+    Label3 = plainLabel(make<QLabel>(Frame3, "Label3", {120, 480, 615, 255}),
+                        QStringLiteral("R.D.V. :"));
+    Text1 = make<QLineEdit>(Frame3, "Text1", {840, 480, 2175, 285});
+    Label4 =
+        plainLabel(make<QLabel>(Frame3, "Label4", {120, 960, 615, 255}), QStringLiteral("Date :"));
+    Text7 = make<DateBox>(Frame3, "Text7", {840, 960, 375, 285});
+    Text8 = make<DateBox>(Frame3, "Text8", {1320, 960, 375, 285});
+    Text9 = make<DateBox>(Frame3, "Text9", {1920, 960, 615, 285});
+    Line1 = make<QFrame>(Frame3, "Line1", {1750, 1065, 120, 30});
+    Line1->setFrameStyle(QFrame::HLine | QFrame::Plain);
+    HScroll2 = make<QScrollBar>(Frame3, "HScroll2", {240, 1680, 2775, 375});
+    Command3 = withText(make<QPushButton>(page, "Command3", {3600, 720, 1215, 375}),
+                        QStringLiteral("Ajouter"));
+    Command4 = withText(make<QPushButton>(page, "Command4", {3600, 1200, 1215, 375}),
+                        QStringLiteral("Supprimer"));
+    Image1 = make<QLabel>(page, "Image1", {3720, 1800, 960, 960});
+    Image1->setScaledContents(true);
+    return page;
+}
+
+void Config::scaleWindow()
+{
+    const QList<TextFit> fits = {
+        {SSTab1, {4935, 3075}, {}},
+        {Label10, {1455, 375}, {}},
+        {Command5, {1455, 375}, {}},
+        {Command6, {1815, 375}, {}},
+        {Frame1, {3015, 735}, {}},
+        {Frame2, {3015, 1335}, {}},
+        {Frame3, {3255, 2175}, {}},
+        {Frame4, {3255, 2175}, {}},
+        {Check1, {2535, 255}, {}},
+        {Check2, {2055, 255}, {}},
+        {Label1, {495, 375}, QStringLiteral("59")},
+        {Label2, {1455, 495}, {}},
+        {Label3, {615, 255}, {}},
+        {Label4, {615, 255}, {}},
+        {Label5, {495, 255}, {}},
+        {Label6, {495, 255}, {}},
+        {Label9, {1575, 1700}, {}},
+        {Label11, {1575, 300}, {}},
+        {Command1, {1215, 375}, {}},
+        {Command2, {1215, 375}, {}},
+        {Command3, {1215, 375}, {}},
+        {Command4, {1215, 375}, {}},
+        {Text1, {2175, 285}, QStringLiteral("Ag")},
+        {Text2, {2175, 285}, QStringLiteral("Ag")},
+        {Text4, {375, 285}, QStringLiteral("00")},
+        {Text3, {375, 285}, QStringLiteral("00")},
+        {Text5, {615, 285}, QStringLiteral("0000")},
+        {Text5, {615, 285}, QStringLiteral("????")},
+    };
+    m_scale = fittingScale(fits);
+    const TwipScale scale(m_scale);
+    for (const Placement &place : std::as_const(m_places))
+        place.widget->setGeometry(scale.rect(place.twips));
+    setFixedSize(scale.px(5175), scale.px(3735));
+
+    const qreal ratio = devicePixelRatioF();
+    Image2->setPixmap(picture(QStringLiteral(":/giftbox.svg"), Image2->size(), ratio));
+    Image1->setPixmap(picture(QStringLiteral(":/handshake.svg"), Image1->size(), ratio));
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void Config::placePageControls()
+{
+    // Places on a tab are measured from the tab control's corner, but Qt puts each page below the
+    // tab row, whose height is known only once the control is shown.
+    const TwipScale scale(m_scale);
+    for (const Placement &place : std::as_const(m_places)) {
+        QWidget *page = place.widget->parentWidget();
+        if (SSTab1->indexOf(page) < 0)
+            continue;
+        place.widget->setGeometry(
+            scale.rect(place.twips).translated(-page->mapTo(SSTab1, QPoint())));
+    }
+}
