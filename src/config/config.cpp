@@ -55,30 +55,35 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
     buildWindow();
     scaleWindow();
 
-    m_birthdays = {&m_state.BirthdayTable,
-                   Text2,
-                   Text4,
-                   Text3,
-                   Text5,
-                   HScroll1,
-                   Command1,
-                   Command2,
-                   1,
-                   QStringLiteral("1"),
-                   QStringLiteral("Etes-vous sur de vouloir supprimer cette date d'anniversaire"),
-                   true};
-    m_appointments = {&m_state.AppointmentTable,
-                      Text1,
-                      Text7,
-                      Text8,
-                      Text9,
-                      HScroll2,
-                      Command3,
-                      Command4,
-                      2,
-                      QStringLiteral("2"),
-                      QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"),
-                      false};
+    m_birthdays = {
+        .table = &m_state.BirthdayTable,
+        .name = Text2,
+        .day = Text4,
+        .month = Text3,
+        .year = Text5,
+        .bar = HScroll1,
+        .add = Command1,
+        .remove = Command2,
+        .tab = 1,
+        .lock = QStringLiteral("1"),
+        .deleteQuestion =
+            QStringLiteral("Etes-vous sur de vouloir supprimer cette date d'anniversaire"),
+        .addShowsNewEntry = true,
+    };
+    m_appointments = {
+        .table = &m_state.AppointmentTable,
+        .name = Text1,
+        .day = Text7,
+        .month = Text8,
+        .year = Text9,
+        .bar = HScroll2,
+        .add = Command3,
+        .remove = Command4,
+        .tab = 2,
+        .lock = QStringLiteral("2"),
+        .deleteQuestion = QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"),
+        .addShowsNewEntry = false,
+    };
 
     for (RecordView *view : {&m_birthdays, &m_appointments}) {
         view->day->setMaxLength(2);
@@ -88,11 +93,6 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
         view->month->setNextBox(view->year);
         for (QLineEdit *box : view->boxes())
             box->setReadOnly(true);
-        view->bar->setOrientation(Qt::Horizontal);
-        view->bar->setMinimum(1);
-        view->bar->setFocusPolicy(Qt::StrongFocus);
-        // Qt's scroll bars take the right arrow key back; these step forward with it.
-        view->bar->setInvertedControls(false);
         connect(view->bar, &QScrollBar::valueChanged, this, [this, view] { showRecord(*view); });
         connect(view->add, &QPushButton::clicked, this, [this, view] { addClicked(*view); });
         connect(view->remove, &QPushButton::clicked, this, [this, view] { deleteClicked(*view); });
@@ -102,8 +102,6 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
         });
     }
     useAsTabStops(m_birthdays);
-    HScroll3->setFocusPolicy(Qt::StrongFocus);
-    HScroll3->setInvertedControls(false);
     for (QPushButton *button : {Command1, Command2, Command3, Command4, Command5, Command6})
         button->setAutoDefault(false);
 

@@ -28,6 +28,17 @@ void setColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+// A horizontal bar that the keyboard can move: Qt's scroll bars take the right arrow key back,
+// these step forward with it.
+QScrollBar *horizontal(QScrollBar *bar, int minimum, int maximum)
+{
+    bar->setOrientation(Qt::Horizontal);
+    bar->setRange(minimum, maximum);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    bar->setInvertedControls(false);
+    return bar;
+}
+
 // The picture at path drawn at size, or none when it is missing.
 QPixmap picture(const QString &path, QSize size, qreal pixelRatio)
 {
@@ -39,18 +50,7 @@ QPixmap picture(const QString &path, QSize size, qreal pixelRatio)
     pixmap.setDevicePixelRatio(pixelRatio);
     return pixmap;
 }
-} // namespace
 
-template <typename W> W *Config::make(QWidget *parent, const char *name, QRect twips)
-{
-    W *widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    m_places.append({widget, twips});
-    return widget;
-}
-
-namespace
-{
 template <typename W> W *withText(W *widget, const QString &text)
 {
     widget->setText(text);
@@ -64,6 +64,14 @@ QLabel *plainLabel(QLabel *label, const QString &text, Qt::Alignment alignment =
     return withText(label, text);
 }
 } // namespace
+
+template <typename W> W *Config::make(QWidget *parent, const char *name, QRect twips)
+{
+    W *widget = new W(parent);
+    widget->setObjectName(QLatin1String(name));
+    m_places.append({widget, twips});
+    return widget;
+}
 
 void Config::buildWindow()
 {
@@ -106,9 +114,7 @@ QWidget *Config::buildOptionsTab()
     Frame2->setTitle(QStringLiteral("Délai"));
     Check1 = withText(make<QCheckBox>(Frame2, "Check1", {240, 360, 2535, 255}),
                       QStringLiteral("Visible au démarrage pendant"));
-    HScroll3 = make<QScrollBar>(Frame2, "HScroll3", {240, 720, 375, 375});
-    HScroll3->setOrientation(Qt::Horizontal);
-    HScroll3->setRange(0, 59);
+    HScroll3 = horizontal(make<QScrollBar>(Frame2, "HScroll3", {240, 720, 375, 375}), 0, 59);
     Label1 = plainLabel(make<QLabel>(Frame2, "Label1", {720, 720, 495, 375}), QStringLiteral("0"),
                         Qt::AlignHCenter);
     QFont big = font();
@@ -155,7 +161,7 @@ QWidget *Config::buildBirthdayTab()
         box->setAlignment(Qt::AlignCenter);
     Line2 = make<QFrame>(Frame4, "Line2", {1750, 1065, 120, 30});
     Line2->setFrameStyle(QFrame::HLine | QFrame::Plain);
-    HScroll1 = make<QScrollBar>(Frame4, "HScroll1", {240, 1680, 2775, 375});
+    HScroll1 = horizontal(make<QScrollBar>(Frame4, "HScroll1", {240, 1680, 2775, 375}), 1, 1);
     Command1 = withText(make<QPushButton>(page, "Command1", {3600, 720, 1215, 375}),
                         QStringLiteral("Ajouter"));
     Command2 = withText(make<QPushButton>(page, "Command2", {3600, 1200, 1215, 375}),
@@ -180,7 +186,7 @@ QWidget *Config::buildAppointmentTab()
     Text9 = make<DateBox>(Frame3, "Text9", {1920, 960, 615, 285});
     Line1 = make<QFrame>(Frame3, "Line1", {1750, 1065, 120, 30});
     Line1->setFrameStyle(QFrame::HLine | QFrame::Plain);
-    HScroll2 = make<QScrollBar>(Frame3, "HScroll2", {240, 1680, 2775, 375});
+    HScroll2 = horizontal(make<QScrollBar>(Frame3, "HScroll2", {240, 1680, 2775, 375}), 1, 1);
     Command3 = withText(make<QPushButton>(page, "Command3", {3600, 720, 1215, 375}),
                         QStringLiteral("Ajouter"));
     Command4 = withText(make<QPushButton>(page, "Command4", {3600, 1200, 1215, 375}),
