@@ -1,0 +1,134 @@
+# Shell functions that run Kelbo on a private virtual display (Xvfb) with a tray host (trayer):
+# the end-to-end test and `make run` on a machine without a display use them. Source this file,
+# call kx_start WORKDIR, and kx_stop on every way out (a trap on EXIT).
+
+KX_PIDS=()
+
+kx_require()
+{
+    local missing=()
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    done
+    if ((${#missing[@]})); then
+        echo "missing tools: ${missing[*]} (scripts/install-deps installs them)" >&2
+        return 1
+    fi
+}
+
+# kx_wait SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds; fails when
+# SECONDS have passed.
+kx_wait()
+{
+    local deadline=$(($(date +%s%N) + $1 * 1000000000))
+    shift
+    until "$@"; do
+        (($(date +%s%N) < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+# kx_spawn LOGFILE COMMAND...: starts COMMAND in the background and remembers it for kx_stop.
+kx_spawn()
+{
+    local log=$1
+    shift
+    "$@" >"$log" 2>&1 &
+    KX_PIDS+=($!)
+}
+
+kx_tray_ready()
+{
+    local tree
+    tree=$(xwininfo -root -tree 2>/dev/null) || return 1
+    grep -q '("panel" "trayer")' <<<"$tree" && grep -q '"trayer": ()' <<<"$tree"
+}
+
+# kx_start WORKDIR: a virtual screen of its own (a free display number, no TCP) with trayer at
+# its bottom right; exports DISPLAY. Kelbo's own session bus and Wayland are kept out, so that the
+# icon goes to trayer.
+kx_start()
+{
+    local dir=$1
+    : >"$dir/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    KX_PIDS+=($!)
+    if ! kx_wait 15 test -s "$dir/display"; then
+        echo "Xvfb did not start:" >&2
+        cat "$dir/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n1 "$dir/display")"
+    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    export QT_QPA_PLATFORM=xcb
+    mkdir -p -m 700 "$dir/runtime"
+    export XDG_RUNTIME_DIR="$dir/runtime"
+    kx_spawn "$dir/trayer.log" trayer --edge bottom --align right --widthtype request \
+        --height 32 --SetDockType true --transparent false
+    if ! kx_wait 15 kx_tray_ready; then
+        echo "trayer did not start:" >&2
+        cat "$dir/trayer.log" >&2
+        return 1
+    fi
+}
+
+# Ends what kx_start and kx_spawn started, the latest first.
+kx_stop()
+{
+    local i pid
+    for ((i = ${#KX_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${KX_PIDS[i]}
+        if kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            kx_wait 5 eval "! kill -0 $pid 2>/dev/null" || kill -9 "$pid" 2>/dev/null || true
+        fi
+        wait "$pid" 2>/dev/null || true
+    done
+    KX_PIDS=()
+}
+
+# kx_viewable WINDOW: the window is mapped and on screen.
+kx_viewable()
+{
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# Prints the id of Kelbo's visible main window (titled "Kelbo", larger than an icon).
+kx_main_window()
+{
+    local id width
+    for id in $(xdotool search --onlyvisible --name '^Kelbo$' 2>/dev/null); do
+        width=$(xwininfo -id "$id" | awk '/^ *Width:/ {print $2}')
+        if ((width > 100)); then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Prints the id of Kelbo's icon when it is embedded in trayer's panel.
+kx_tray_icon()
+{
+    local panel
+    panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
+    [[ -n "$panel" ]] || return 1
+    xwininfo -tree -id "$panel" | awk '/\("kelbo" "kelbo"\)/ {print $1; found = 1; exit} END {exit !found}'
+}
+
+# kx_geometry WINDOW: prints "X Y WIDTH HEIGHT" of the window on the screen.
+kx_geometry()
+{
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+        /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print x, y, w, h}'
+}
+
+# kx_click WINDOW BUTTON [FRACTION_Y]: clicks in the window, at mid width and at FRACTION_Y of its
+# height (default: the middle).
+kx_click()
+{
+    local x y w h
+    read -r x y w h < <(kx_geometry "$1")
+    local at_y=$((y + h * ${3:-50} / 100))
+    xdotool mousemove $((x + w / 2)) "$at_y" click "$2"
+}

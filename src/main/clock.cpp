@@ -1,0 +1,6 @@
+#include "clock.h"
+
+QDate Clock::today() const
+{
+    return QDate::currentDate();
+}

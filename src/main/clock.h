@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QDate>
+
+// Where the program takes today's date from. Tests put a fixed date in its place.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDate today() const;
+};

@@ -1,0 +1,420 @@
+#include "principal.h"
+
+#include "alerts.h"
+#include "clock.h"
+#include "data/datafile.h"
+#include "data/state.h"
+#include "messages.h"
+#include "modicone.h"
+#include "scan/scan.h"
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTimer>
+
+const QString Principal::BirthdayClip = QStringLiteral(":/birthday.wav");
+
+namespace
+{
+// The window's client area and its controls, in twips.
+constexpr QSize ClientTwips(4695, 4530);
+constexpr QRect Frame1Twips(0, 0, 4695, 1575);
+constexpr QRect Frame2Twips(0, 1560, 4695, 1215);
+constexpr QRect Frame3Twips(0, 2760, 4695, 975);
+constexpr QPoint ListInFrameTwips(120, 240);
+constexpr int ListWidthTwips = 4455;
+constexpr int List1HeightTwips = 1200;
+constexpr int List2HeightTwips = 810;
+constexpr int List3HeightTwips = 615;
+constexpr QRect Command2Twips(120, 3840, 1815, 345);
+constexpr QRect Command1Twips(2760, 3840, 1815, 345);
+constexpr QRect Label1Twips(0, 4320, 4695, 255);
+
+constexpr int AnimationIntervalMs = 500;
+
+QRect scaled(const TwipScale &scale, const QRect &twips)
+{
+    return scale.rect(twips.x(), twips.y(), twips.width(), twips.height());
+}
+
+// A button's text with the style's frame and margins around it.
+QSize buttonNeed(const QPushButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+}
+
+// A frame's caption: its width with the style's indent on both sides, and the height above
+// the frame's contents, which must stay clear of the list.
+QSize frameCaptionNeed(const QGroupBox *frame, int widthPixels)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.textAlignment = frame->alignment();
+    option.rect = QRect(0, 0, widthPixels, 1000);
+    const QRect label = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                       QStyle::SC_GroupBoxLabel, frame);
+    return {label.right() + 1 + label.left(), label.bottom() + 1};
+}
+
+QSize labelNeed(const QLabel *label)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    return {metrics.horizontalAdvance(label->text()) + 2, metrics.height()};
+}
+} // namespace
+
+Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
+                     Modicone &tray, QWidget *parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_state(state), m_messages(messages), m_alerts(alerts), m_clock(clock), m_tray(tray)
+{
+    setObjectName(QStringLiteral("Principal"));
+    setWindowIcon(QIcon(QStringLiteral(":/giftbox.svg")));
+    createControls();
+    layOut();
+    connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);
+}
+
+Principal::~Principal() = default;
+
+void Principal::createControls()
+{
+    const auto frame = [this](const char *name, const QString &caption) {
+        auto *box = new QGroupBox(caption, this);
+        box->setObjectName(QLatin1String(name));
+        return box;
+    };
+    const auto list = [this](const char *name, QGroupBox *frame) {
+        auto *box = new QListWidget(frame);
+        box->setObjectName(QLatin1String(name));
+        box->setSelectionMode(QAbstractItemView::SingleSelection);
+        box->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        box->viewport()->installEventFilter(this);
+        return box;
+    };
+    Frame1 = frame("Frame1", QStringLiteral("Anniversaire à souhaiter"));
+    List1 = list("List1", Frame1);
+    Frame2 = frame("Frame2", QStringLiteral("Aujourd'hui c'est l'anniversaire de"));
+    List2 = list("List2", Frame2);
+    Frame3 = frame("Frame3", QStringLiteral("R.D.V."));
+    List3 = list("List3", Frame3);
+
+    Command2 = new QPushButton(QStringLiteral("&Masquer"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    connect(Command2, &QPushButton::clicked, this, &Principal::Command2_Click);
+    Command1 = new QPushButton(QStringLiteral("&Configuration"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    connect(Command1, &QPushButton::clicked, this, &Principal::Command1_Click);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setText(QStringLiteral("Kelbo %1 — anniversaires et rendez-vous")
+                        .arg(QStringLiteral(KELBO_VERSION)));
+
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, List1);
+    setTabOrder(List1, List2);
+    setTabOrder(List2, List3);
+    Command1->setFocus();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(AnimationIntervalMs);
+    connect(Timer1, &QTimer::timeout, this, &Principal::Timer1_Timer);
+
+    edition = new QMenu(this);
+    edition->setObjectName(QStringLiteral("edition"));
+    QAction *configuration = edition->addAction(QStringLiteral("Configuration"));
+    configuration->setObjectName(QStringLiteral("configuration"));
+    connect(configuration, &QAction::triggered, this, &Principal::configurationRequested);
+    edition->addSeparator()->setObjectName(QStringLiteral("t1"));
+    QAction *quit = edition->addAction(QStringLiteral("Quitter"));
+    quit->setObjectName(QStringLiteral("Quitter"));
+    connect(quit, &QAction::triggered, this, &Principal::Quitter_Click);
+}
+
+// Places the controls at their twips, scaled once for the whole window so that the captions,
+// the buttons and the credit line are never clipped by today's fonts.
+void Principal::layOut()
+{
+    for (QWidget *w : findChildren<QWidget *>())
+        w->ensurePolished();
+    const int widePx = ClientTwips.width() / 15;
+    const TwipScale scale = TwipScale::fitting({
+        {frameCaptionNeed(Frame1, widePx), {Frame1Twips.width(), ListInFrameTwips.y()}},
+        {frameCaptionNeed(Frame2, widePx), {Frame2Twips.width(), ListInFrameTwips.y()}},
+        {frameCaptionNeed(Frame3, widePx), {Frame3Twips.width(), ListInFrameTwips.y()}},
+        {buttonNeed(Command1), Command1Twips.size()},
+        {buttonNeed(Command2), Command2Twips.size()},
+        {labelNeed(Label1), Label1Twips.size()},
+    });
+    m_scale = scale.factor();
+
+    Frame1->setGeometry(scaled(scale, Frame1Twips));
+    Frame2->setGeometry(scaled(scale, Frame2Twips));
+    Frame3->setGeometry(scaled(scale, Frame3Twips));
+    const auto placeList = [&scale](QListWidget *list, int height) {
+        list->setGeometry(
+            scale.rect(ListInFrameTwips.x(), ListInFrameTwips.y(), ListWidthTwips, height));
+    };
+    placeList(List1, List1HeightTwips);
+    placeList(List2, List2HeightTwips);
+    placeList(List3, List3HeightTwips);
+    Command2->setGeometry(scaled(scale, Command2Twips));
+    Command1->setGeometry(scaled(scale, Command1Twips));
+    Label1->setGeometry(scaled(scale, Label1Twips));
+    setFixedSize(scale.size(ClientTwips.width(), ClientTwips.height()));
+}
+
+void Principal::Form_Load()
+{
+    ScanReminders();
+    if (m_ending)
+        return;
+    setUpTray();
+}
+
+void Principal::ScanReminders()
+{
+    m_state.DataFilePath = dataFilePath();
+    List1->clear();
+    List2->clear();
+    List3->clear();
+    m_state.title = QStringLiteral("Kelbo");
+    setWindowTitle(m_state.title);
+    m_state.TrayTip = QStringLiteral("Aucun RDV");
+
+    if (!QFileInfo::exists(m_state.DataFilePath)) {
+        m_tray.setTip(m_state.TrayTip);
+        firstRun();
+        return;
+    }
+    const ReadResult file = readDataFile(m_state.DataFilePath);
+    if (!file.ok) {
+        m_tray.setTip(m_state.TrayTip);
+        m_messages.inform(isVisible() ? this : nullptr,
+                          QStringLiteral("Impossible de lire le fichier : ") + file.error,
+                          QMessageBox::Warning);
+        return;
+    }
+    applyScan(::ScanReminders(file.bytes, m_clock.today(), m_state.settings));
+    endOfFile();
+}
+
+void Principal::applyScan(const ScanResult &result)
+{
+    m_state.settings = result.settings;
+    List1->addItems(result.List1);
+    List2->addItems(result.List2);
+    List3->addItems(result.List3);
+    m_state.TrayTip = result.TrayTip;
+    m_tray.setTip(m_state.TrayTip);
+    if (result.appointmentToday)
+        m_alerts.beep();
+    if (result.birthdayToday)
+        birthdayAlert();
+}
+
+// The tune plays once in a run, and only while the switch file is there; the candle burns at
+// every pass that finds a birthday of today.
+void Principal::birthdayAlert()
+{
+    if (!m_state.SoundPlayed && QFileInfo(soundSwitchPath()).isFile())
+        m_alerts.playBirthdaySound(BirthdayClip);
+    m_state.SoundPlayed = true;
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+// No data file yet: default settings, empty tables, the configuration window instead of the
+// lists. The start-up display waits for the first pass that finds the file.
+void Principal::firstRun()
+{
+    m_state.settings = Settings::defaults();
+    m_state.BirthdayTable.clear();
+    m_state.AppointmentTable.clear();
+    installSoundSwitch();
+    emit configurationRequested();
+    hide();
+}
+
+// The tune is on until the user removes its switch file; a new user starts with it on.
+void Principal::installSoundSwitch()
+{
+    const QString path = soundSwitchPath();
+    if (QFileInfo::exists(path) || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    if (QFile::copy(BirthdayClip, path))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther);
+}
+
+void Principal::endOfFile()
+{
+    if (m_state.StartupDone)
+        return;
+    m_state.StartupDone = true;
+    if (m_state.settings.showsAtStartup()) {
+        showCentered();
+        startupWait();
+    }
+    m_state.HideRequested = false;
+    if (canHideIntoTray())
+        hide();
+}
+
+// Waits StartupDelay seconds while the window answers the user; "&Masquer" ends it early.
+void Principal::startupWait()
+{
+    if (m_state.HideRequested)
+        return;
+    QEventLoop loop;
+    QTimer delay;
+    delay.setSingleShot(true);
+    connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
+    delay.start(m_state.settings.startupDelaySeconds() * 1000);
+    m_wait = &loop;
+    loop.exec();
+    m_wait = nullptr;
+}
+
+void Principal::setUpTray()
+{
+    QString error;
+    switch (m_tray.setup(m_state.TrayTip)) {
+    case Modicone::Setup::Done:
+        return;
+    case Modicone::Setup::FramesMissing:
+        error = QStringLiteral("Erreur V99100-Icn-C");
+        break;
+    case Modicone::Setup::NoTray:
+        error = QStringLiteral("Erreur V99100-Icn-O");
+        break;
+    }
+    // Without an icon the window is the only way back to the program: it stays on screen.
+    m_traySetUpFailed = true;
+    m_messages.inform(isVisible() ? this : nullptr, error);
+    showCentered();
+}
+
+bool Principal::canHideIntoTray() const
+{
+    return !m_traySetUpFailed && m_tray.trayAvailable();
+}
+
+void Principal::showCentered()
+{
+    if (!m_centred) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect area(QPoint(), size());
+            area.moveCenter(screen->availableGeometry().center());
+            move(area.topLeft());
+        }
+        m_centred = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void Principal::showSelectedLine(const QListWidget *list)
+{
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    m_messages.inform(this, selected.isEmpty() ? QString() : selected.first()->text(),
+                      QMessageBox::Information);
+}
+
+bool Principal::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool leftButton = (event->type() == QEvent::MouseButtonDblClick ||
+                             event->type() == QEvent::MouseButtonRelease) &&
+                            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    if (leftButton && event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == List1->viewport())
+            showSelectedLine(List1);
+        else if (watched == List2->viewport())
+            showSelectedLine(List2);
+    } else if (leftButton && watched == List3->viewport()) {
+        showSelectedLine(List3);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Principal::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    Quitter_Click();
+}
+
+void Principal::Command1_Click()
+{
+    emit configurationRequested();
+}
+
+// "&Masquer": hides the window and ends a start-up wait in progress.
+void Principal::Command2_Click()
+{
+    hide();
+    m_tray.add();
+    m_state.HideRequested = true;
+    if (m_wait)
+        m_wait->quit();
+}
+
+void Principal::Quitter_Click()
+{
+    m_ending = true;
+    m_tray.remove();
+    if (m_wait)
+        m_wait->quit();
+    emit quitRequested();
+}
+
+void Principal::Timer1_Timer()
+{
+    m_tray.nextFrame();
+}
+
+// Only the tray icon sends these codes; the window's own mouse moves never reach here.
+void Principal::trayMessage(int code)
+{
+    switch (code) {
+    case Modicone::LeftButtonDown:
+        if (!isVisible()) {
+            showCentered();
+            ScanReminders();
+        }
+        break;
+    case Modicone::RightButtonDown:
+        edition->popup(QCursor::pos());
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QWidget>
+
+class Alerts;
+class Clock;
+class Messages;
+class Modicone;
+class QEventLoop;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTimer;
+struct KelboState;
+struct ScanResult;
+
+// The main window: the three reminder lists shown at start-up and on a click on the tray icon,
+// "&Masquer" and "&Configuration", the tray icon's menu and its animation.
+class Principal : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The birthday clip among the resources.
+    static const QString BirthdayClip;
+
+    Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
+              Modicone &tray, QWidget *parent = nullptr);
+    ~Principal() override;
+
+    // The start of the program: the credit line, the first pass (with its start-up display)
+    // and the tray icon. Call it once the event loop runs.
+    void Form_Load();
+
+    // The factor applied to the window's twips, chosen so that every text fits.
+    double scaleFactor() const { return m_scale; }
+
+public slots:
+    // Reads the data file and shows what it holds for today: lists, tooltip, alerts; on the
+    // first complete pass, the start-up display. Without a data file, the first run: default
+    // settings and the configuration window.
+    void ScanReminders();
+
+signals:
+    // "&Configuration", the tray menu's "Configuration" and the first run ask for it.
+    void configurationRequested();
+    // "Quitter" or closing the window: the program ends.
+    void quitRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void layOut();
+    void applyScan(const ScanResult &result);
+    void birthdayAlert();
+    void firstRun();
+    void installSoundSwitch();
+    void endOfFile();
+    void startupWait();
+    void setUpTray();
+    bool canHideIntoTray() const;
+    void showCentered();
+    void showSelectedLine(const QListWidget *list);
+
+    void Command1_Click();
+    void Command2_Click();
+    void Quitter_Click();
+    void Timer1_Timer();
+    void trayMessage(int code);
+
+    KelboState &m_state;
+    Messages &m_messages;
+    Alerts &m_alerts;
+    const Clock &m_clock;
+    Modicone &m_tray;
+
+    QGroupBox *Frame1;
+    QListWidget *List1;
+    QGroupBox *Frame2;
+    QListWidget *List2;
+    QGroupBox *Frame3;
+    QListWidget *List3;
+    QPushButton *Command2;
+    QPushButton *Command1;
+    QLabel *Label1;
+    QTimer *Timer1;
+    QMenu *edition;
+
+    double m_scale = 1.0;
+    bool m_centred = false;
+    bool m_traySetUpFailed = false;
+    bool m_ending = false;
+    QEventLoop *m_wait = nullptr;
+};

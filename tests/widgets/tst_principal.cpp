@@ -1,0 +1,777 @@
+#include "data/datafile.h"
+#include "data/state.h"
+#include "main/modicone.h"
+#include "main/principal.h"
+#include "scriptedmessages.h"
+#include "windowfakes.h"
+
+#include <memory>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtEndian>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+
+namespace
+{
+// The fixtures' lists are written for this Thursday.
+const QDate Today(2026, 3, 12);
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(KELBO_FIXTURES "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(kelboFolder());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Makes a fixture the data file; a delay of 0 or more replaces its start-up delay (0).
+void installDataFile(const QString &name, int delay = -1)
+{
+    QByteArray bytes = fixture(name);
+    if (delay >= 0)
+        bytes.replace("[Configuration]\r\n 0 \r\n",
+                      "[Configuration]\r\n " + QByteArray::number(delay) + " \r\n");
+    writeFile(dataFilePath(), bytes);
+}
+
+void installSoundSwitch()
+{
+    writeFile(QDir(kelboFolder()).filePath(QStringLiteral("Kelsnd.wav")), "RIFF");
+}
+
+QStringList lines(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+// A tooltip as the tray's tooltip window shows it: as rich text when it looks like markup. A
+// rich text that would wrap in a narrow tooltip is marked.
+QString shownText(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    document.setTextWidth(40);
+    document.size(); // lays the text out
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines += block.layout()->lineCount();
+    const QString text = document.toPlainText().replace(QChar::Nbsp, u' ');
+    return lines == 1 ? text : QStringLiteral("(wrapped) ") + text;
+}
+
+// Records, in order, when the window is shown and hidden.
+class VisibilityLog : public QObject
+{
+public:
+    explicit VisibilityLog(QWidget *window) { window->installEventFilter(this); }
+    QList<QEvent::Type> events;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            events.append(event->type());
+        return false;
+    }
+};
+
+// The main window with stand-ins for the date, the sounds, the message boxes and the tray's
+// presence.
+struct Program {
+    explicit Program(bool trayAvailable = true,
+                     const QStringList &frames = Modicone::defaultFramePaths())
+        : tray([trayAvailable] { return trayAvailable; }, frames),
+          principal(state, messages, alerts, clock, tray)
+    {
+    }
+
+    template <typename T> T *control(const char *name)
+    {
+        T *found = principal.findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QListWidget *list(const char *name) { return control<QListWidget>(name); }
+    QTimer *timer1() { return control<QTimer>("Timer1"); }
+    QMenu *edition() { return control<QMenu>("edition"); }
+
+    void tick() { QMetaObject::invokeMethod(timer1(), "timeout"); }
+
+    KelboState state;
+    ScriptedMessages messages;
+    CountingAlerts alerts;
+    FixedClock clock{Today};
+    Modicone tray;
+    Principal principal;
+};
+
+QPoint centreOfLine(QListWidget *list, int row)
+{
+    return list->visualItemRect(list->item(row)).center();
+}
+
+QPoint belowTheLines(QListWidget *list)
+{
+    return {10, list->viewport()->height() - 3};
+}
+} // namespace
+
+class TestPrincipal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QDir(kelboFolder()).removeRecursively(); }
+
+    void windowAndControls()
+    {
+        Program p;
+        QVERIFY(p.principal.windowFlags().testFlag(Qt::Tool));
+        QVERIFY(p.principal.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!p.principal.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!p.principal.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(p.control<QGroupBox>("Frame1")->title(),
+                 QStringLiteral("Anniversaire à souhaiter"));
+        QCOMPARE(p.control<QGroupBox>("Frame2")->title(),
+                 QStringLiteral("Aujourd'hui c'est l'anniversaire de"));
+        QCOMPARE(p.control<QGroupBox>("Frame3")->title(), QStringLiteral("R.D.V."));
+        QCOMPARE(p.control<QPushButton>("Command2")->text(), QStringLiteral("&Masquer"));
+        QCOMPARE(p.control<QPushButton>("Command1")->text(), QStringLiteral("&Configuration"));
+        QVERIFY(!p.control<QLabel>("Label1")->text().isEmpty());
+        QCOMPARE(p.timer1()->interval(), 500);
+        QVERIFY(!p.timer1()->isActive());
+
+        QStringList menu;
+        for (const QAction *action : p.edition()->actions())
+            menu.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(menu, QStringList({"Configuration", "-", "Quitter"}));
+
+        QStringList tabOrder;
+        QWidget *w = p.principal.focusWidget();
+        for (int i = 0; w && i < 5; ++i) {
+            tabOrder.append(w->objectName());
+            do
+                w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus));
+        }
+        QCOMPARE(tabOrder, QStringList({"Command1", "Command2", "List1", "List2", "List3"}));
+    }
+
+    // The twips are scaled once for the whole window, enough for every fixed text to fit.
+    void layoutFitsTheTexts()
+    {
+        Program p;
+        const double factor = p.principal.scaleFactor();
+        QVERIFY(factor >= 1.0);
+        const auto px = [factor](int twips) { return twips * factor / 15.0; };
+        QVERIFY(qAbs(p.principal.width() - px(4695)) <= 1);
+        QVERIFY(qAbs(p.principal.height() - px(4530)) <= 1);
+        QCOMPARE(p.principal.minimumSize(), p.principal.maximumSize());
+
+        for (const QPushButton *button : p.principal.findChildren<QPushButton *>()) {
+            const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+            QVERIFY2(text.width() + 8 <= button->width(), qPrintable(button->text()));
+            QVERIFY2(text.height() + 4 <= button->height(), qPrintable(button->text()));
+        }
+        for (const QGroupBox *frame : p.principal.findChildren<QGroupBox *>()) {
+            const int title = frame->fontMetrics().horizontalAdvance(frame->title());
+            QVERIFY2(title < frame->width(), qPrintable(frame->title()));
+            const QListWidget *list = frame->findChild<QListWidget *>();
+            QVERIFY2(frame->fontMetrics().height() <= list->y(), qPrintable(frame->title()));
+        }
+        const QLabel *credit = p.control<QLabel>("Label1");
+        QVERIFY(credit->fontMetrics().horizontalAdvance(credit->text()) < credit->width());
+        QVERIFY(credit->fontMetrics().height() <= credit->height());
+
+        // The proportions stay: the buttons share the lists' outer edges.
+        const QListWidget *list1 = p.list("List1");
+        QCOMPARE(p.control<QPushButton>("Command2")->x(), list1->x());
+        QVERIFY(qAbs(p.control<QPushButton>("Command1")->geometry().right() -
+                     list1->geometry().right()) <= 1);
+    }
+
+    void listsOfThePass()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(p.principal.windowTitle(), QStringLiteral("Kelbo"));
+        QCOMPARE(lines(p.list("List1")),
+                 QStringList({"Dans 3 jours, on fetera les 56 ans de Marie",
+                              "Dans 8 jours, on fetera l'anniversaire de Léa"}));
+        QCOMPARE(lines(p.list("List2")),
+                 QStringList({"C'est l'anniversaire de <b>Zoé</b> pour ses 36 ans",
+                              "C'est l'anniversaire Marc aujourd'hui !"}));
+        QCOMPARE(lines(p.list("List3")),
+                 QStringList({"Aujourd'hui dernier jour pour : Dentiste",
+                              "Plus que 8 jours pour : Réunion <i>annuelle</i>"}));
+        QCOMPARE(p.state.TrayTip, QStringLiteral("Aujourd'hui dernier jour pour : Dentiste"));
+        QCOMPARE(p.state.DataFilePath, dataFilePath());
+        QVERIFY(p.messages.shown.isEmpty());
+    }
+
+    void startupDisplay_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<QByteArray>("flags");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no delay") << 0 << QByteArray(" 1 \r\n 1 ") << true;
+        QTest::newRow("one second") << 1 << QByteArray(" 1 \r\n 1 ") << true;
+        QTest::newRow("not shown at start-up") << 1 << QByteArray(" 0 \r\n 1 ") << false;
+        QTest::newRow("not active") << 1 << QByteArray(" 1 \r\n 0 ") << false;
+    }
+
+    void startupDisplay()
+    {
+        QFETCH(int, delay);
+        QFETCH(QByteArray, flags);
+        QFETCH(bool, shown);
+        QByteArray bytes = fixture(QStringLiteral("window-lists.ini"));
+        bytes.replace("[Configuration]\r\n 0 \r\n 1 \r\n 1 ",
+                      "[Configuration]\r\n " + QByteArray::number(delay) + " \r\n" + flags);
+        writeFile(dataFilePath(), bytes);
+        Program p;
+        VisibilityLog log(&p.principal);
+        bool visibleDuringWait = false;
+        QTimer::singleShot(300, &p.principal, [&] { visibleDuringWait = p.principal.isVisible(); });
+        QElapsedTimer clock;
+        clock.start();
+        p.principal.Form_Load();
+        const qint64 elapsed = clock.elapsed();
+
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(p.state.StartupDone);
+        QVERIFY(!p.state.HideRequested);
+        if (shown) {
+            QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
+            QVERIFY(elapsed >= delay * 1000 - 50);
+            if (delay > 0)
+                QVERIFY(visibleDuringWait);
+        } else {
+            QVERIFY(log.events.isEmpty());
+            QVERIFY(elapsed < 1000);
+        }
+        QVERIFY(p.tray.isSetUp());
+    }
+
+    void masquerEndsTheWait()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"), 59);
+        Program p;
+        QTimer::singleShot(200, &p.principal, [&] {
+            QVERIFY(p.principal.isVisible());
+            QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        p.principal.Form_Load();
+        QVERIFY2(clock.elapsed() < 10000, "the wait did not end on \"&Masquer\"");
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(!p.state.HideRequested);
+        QVERIFY(p.tray.isSetUp());
+    }
+
+    // A pass during the wait (a save in the configuration window) only refreshes the lists.
+    void passDuringTheWaitOnlyRefreshes()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"), 1);
+        Program p;
+        VisibilityLog log(&p.principal);
+        QTimer::singleShot(200, &p.principal, [&] {
+            p.clock.date = Today.addDays(1);
+            p.principal.ScanReminders();
+        });
+        p.principal.Form_Load();
+        QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
+        QCOMPARE(lines(p.list("List3")),
+                 QStringList({"Plus que 7 jours pour : Réunion <i>annuelle</i>"}));
+    }
+
+    void laterPassesOnlyRefresh()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        VisibilityLog log(&p.principal);
+        p.clock.date = Today.addDays(1);
+        p.principal.ScanReminders();
+        QVERIFY(log.events.isEmpty());
+        QCOMPARE(lines(p.list("List2")), QStringList());
+        QCOMPARE(lines(p.list("List1")).first(),
+                 QStringLiteral("Dans 2 jours, on fetera les 56 ans de Marie"));
+    }
+
+    void firstRun()
+    {
+        Program p;
+        p.state.settings = Settings{Cell(9), Cell(0), Cell(0)};
+        p.state.BirthdayTable.append(Entry{Cell("01"), Cell("02"), Cell("1990"), Cell("Ana")});
+        p.state.AppointmentTable.append(Entry{Cell("01"), Cell("02"), Cell("2026"), Cell("X")});
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        VisibilityLog log(&p.principal);
+        p.principal.Form_Load();
+
+        QCOMPARE(configuration.count(), 1);
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(log.events.isEmpty() || log.events.last() == QEvent::Hide);
+        QCOMPARE(p.state.settings, Settings::defaults());
+        QCOMPARE(p.state.BirthdayTable.count(), 0);
+        QCOMPARE(p.state.AppointmentTable.count(), 0);
+        QVERIFY(!p.state.StartupDone);
+        QCOMPARE(p.state.TrayTip, QStringLiteral("Aucun RDV"));
+        QVERIFY(p.messages.shown.isEmpty());
+        QVERIFY(p.tray.isSetUp());
+
+        // The tune is switched on with a copy of the clip.
+        QFile sound(soundSwitchPath());
+        QVERIFY(sound.open(QIODevice::ReadOnly));
+        QFile clip(Principal::BirthdayClip);
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        QCOMPARE(sound.readAll(), clip.readAll());
+        QVERIFY(QFileInfo(soundSwitchPath()).isWritable());
+
+        // The first pass that finds the file makes the start-up display.
+        installDataFile(QStringLiteral("window-lists.ini"));
+        p.principal.ScanReminders();
+        QVERIFY(p.state.StartupDone);
+        QCOMPARE(log.events.mid(log.events.size() - 2),
+                 QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
+    }
+
+    void firstRunKeepsTheUsersSoundSwitch()
+    {
+        const QString path = QDir(kelboFolder()).filePath(QStringLiteral("KELSND.WAV"));
+        writeFile(path, "mine");
+        Program p;
+        p.principal.Form_Load();
+        QFile sound(path);
+        QVERIFY(sound.open(QIODevice::ReadOnly));
+        QCOMPARE(sound.readAll(), QByteArray("mine"));
+        QCOMPARE(QDir(kelboFolder()).entryList(QDir::Files), QStringList({"KELSND.WAV"}));
+    }
+
+    void unreadableDataFile()
+    {
+        QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be
+        Program p;
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        p.principal.Form_Load();
+        QCOMPARE(p.messages.shown.size(), 1);
+        QVERIFY2(p.messages.shown.first().text.startsWith(
+                     QStringLiteral("Impossible de lire le fichier : ")),
+                 qPrintable(p.messages.shown.first().text));
+        QVERIFY(p.messages.shown.first().text.size() >
+                QStringLiteral("Impossible de lire le fichier : ").size());
+        QCOMPARE(configuration.count(), 0);
+        QVERIFY(!QFileInfo::exists(soundSwitchPath()));
+        QCOMPARE(p.list("List1")->count() + p.list("List2")->count() + p.list("List3")->count(), 0);
+    }
+
+    void listClicks_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<int>("row"); // -1: below the lines, nothing selected
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("List1, double click")
+            << "List1" << true << 1 << QStringList{"Dans 8 jours, on fetera l'anniversaire de Léa"};
+        QTest::newRow("List2, double click")
+            << "List2" << true << 0
+            << QStringList{"C'est l'anniversaire de <b>Zoé</b> pour ses 36 ans"};
+        QTest::newRow("List3, click")
+            << "List3" << false << 1
+            << QStringList{"Plus que 8 jours pour : Réunion <i>annuelle</i>"};
+        QTest::newRow("List1, nothing selected") << "List1" << true << -1 << QStringList{""};
+        QTest::newRow("List3, nothing selected") << "List3" << false << -1 << QStringList{""};
+        QTest::newRow("List1, a single click shows nothing")
+            << "List1" << false << 0 << QStringList();
+    }
+
+    void listClicks()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, doubleClick);
+        QFETCH(int, row);
+        QFETCH(QStringList, texts);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        p.principal.show();
+        QListWidget *box = p.list(qPrintable(list));
+        const QPoint at = row >= 0 ? centreOfLine(box, row) : belowTheLines(box);
+        // A double click reaches the list as a click, then the double click itself.
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+        if (doubleClick) {
+            p.messages.shown.clear();
+            QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at);
+        }
+        QCOMPARE(p.messages.texts(), texts);
+        for (const ScriptedMessages::Shown &shown : p.messages.shown)
+            QCOMPARE(shown.icon, QMessageBox::Information);
+    }
+
+    void alerts_data()
+    {
+        QTest::addColumn<bool>("soundSwitch");
+        QTest::addColumn<QStringList>("clips");
+        QTest::newRow("switch file present") << true << QStringList{Principal::BirthdayClip};
+        QTest::newRow("switch file absent") << false << QStringList();
+    }
+
+    // The tune plays at most once in a run; the beep sounds at every pass with an appointment
+    // of today; the candle burns whenever a birthday of today is listed.
+    void alerts()
+    {
+        QFETCH(bool, soundSwitch);
+        QFETCH(QStringList, clips);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        if (soundSwitch)
+            installSoundSwitch();
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(p.alerts.clips, clips);
+        QVERIFY(p.state.SoundPlayed);
+        QCOMPARE(p.alerts.beeps, 1);
+        QVERIFY(p.timer1()->isActive());
+
+        p.principal.ScanReminders();
+        QCOMPARE(p.alerts.clips, clips);
+        QCOMPARE(p.alerts.beeps, 2);
+    }
+
+    void noAlertWithoutToday()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        installSoundSwitch();
+        Program p;
+        p.clock.date = Today.addDays(1);
+        p.principal.Form_Load();
+        QVERIFY(p.alerts.clips.isEmpty());
+        QCOMPARE(p.alerts.beeps, 0);
+        QVERIFY(!p.state.SoundPlayed);
+        QVERIFY(!p.timer1()->isActive());
+    }
+
+    void animation()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(p.tray.record().IconFrame, 1);
+        QCOMPARE(p.tray.trayIcon().icon().cacheKey(), p.tray.frame(1).cacheKey());
+        QList<int> frames;
+        for (int i = 0; i < 6; ++i) {
+            p.tick();
+            frames.append(p.tray.record().IconFrame);
+            QCOMPARE(p.tray.trayIcon().icon().cacheKey(), p.tray.frame(frames.last()).cacheKey());
+        }
+        QCOMPARE(frames, QList<int>({2, 3, 4, 1, 2, 3}));
+        for (int i = 1; i <= Modicone::IconFrameCount; ++i)
+            QVERIFY(!p.tray.frame(i).pixmap(32, 32).isNull());
+    }
+
+    // Before the icon is set up (during the start-up wait) the animation changes nothing.
+    void noAnimationBeforeTheIcon()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"), 1);
+        Program p;
+        int frameDuringWait = -1;
+        QTimer::singleShot(200, &p.principal, [&] {
+            p.tick();
+            frameDuringWait = p.tray.record().IconFrame;
+        });
+        p.principal.Form_Load();
+        QCOMPARE(frameDuringWait, 0);
+        QCOMPARE(p.tray.record().IconFrame, 1);
+    }
+
+    void toolTip_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("no appointment") << "example.ini"
+                                        << "Aucun RDV";
+        QTest::newRow("appointment of today") << "window-lists.ini"
+                                              << "Aujourd'hui dernier jour pour : Dentiste";
+        QTest::newRow("cut after 64 characters")
+            << "window-long-tip.ini"
+            << "Plus que 3 jours pour : Signature chez le notaire de l'acte de v";
+    }
+
+    void toolTip()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, tip);
+        installDataFile(file);
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(p.tray.record().szTip.size(), Modicone::TipLength);
+        QCOMPARE(p.tray.record().szTip.trimmed(), tip);
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()), tip);
+    }
+
+    // Every pass refreshes the tooltip, and a text that looks like markup shows as typed.
+    void toolTipFollowsLaterPasses()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()),
+                 QStringLiteral("Aujourd'hui dernier jour pour : Dentiste"));
+
+        p.clock.date = Today.addDays(1);
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()),
+                 QStringLiteral("Plus que 7 jours pour : Réunion <i>annuelle</i>"));
+
+        installDataFile(QStringLiteral("example.ini"));
+        p.principal.ScanReminders();
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()), QStringLiteral("Aucun RDV"));
+    }
+
+    void leftClickOnTheIcon()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(p.tray.trayIcon().isVisible());
+
+        p.clock.date = Today.addDays(1);
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QVERIFY(p.principal.isVisible());
+        QCOMPARE(lines(p.list("List2")), QStringList());
+
+        // Visible already: no pass.
+        p.clock.date = Today;
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(lines(p.list("List2")), QStringList());
+        QVERIFY(p.principal.isVisible());
+    }
+
+    void rightClickOpensTheMenu()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        QSignalSpy quit(&p.principal, &Principal::quitRequested);
+
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Context);
+        QTRY_VERIFY(p.edition()->isVisible());
+        p.edition()->findChild<QAction *>(QStringLiteral("configuration"))->trigger();
+        QCOMPARE(configuration.count(), 1);
+        p.edition()->hide();
+
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Context);
+        QTRY_VERIFY(p.edition()->isVisible());
+        p.edition()->findChild<QAction *>(QStringLiteral("Quitter"))->trigger();
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!p.tray.trayIcon().isVisible());
+        QVERIFY(!p.principal.isVisible());
+    }
+
+    void otherTrayEventsDoNothing()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        for (auto reason :
+             {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown})
+            emit p.tray.trayIcon().activated(reason);
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(!p.edition()->isVisible());
+    }
+
+    // The window's own mouse moves are never taken for the icon's codes.
+    void mouseMovesAreNotTrayEvents()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        p.principal.show();
+        p.principal.hide();
+        for (int x : {Modicone::LeftButtonDown, Modicone::RightButtonDown}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, 5),
+                             p.principal.mapToGlobal(QPointF(x, 5)), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&p.principal, &move);
+        }
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(!p.edition()->isVisible());
+    }
+
+    void masquerAfterStart()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(p.tray.trayIcon().isVisible());
+        QVERIFY(p.state.HideRequested);
+    }
+
+    void configurationCommand()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        p.principal.show();
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        QTest::mouseClick(p.control<QPushButton>("Command1"), Qt::LeftButton);
+        QCOMPARE(configuration.count(), 1);
+        QVERIFY(p.principal.isVisible());
+    }
+
+    void closingTheWindowEndsTheProgram()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        p.principal.show();
+        QSignalSpy quit(&p.principal, &Principal::quitRequested);
+        QVERIFY(p.principal.close());
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!p.tray.trayIcon().isVisible());
+    }
+
+    // Quitting during the start-up wait ends it and sets no icon up.
+    void quitDuringTheWait()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"), 59);
+        Program p;
+        QSignalSpy quit(&p.principal, &Principal::quitRequested);
+        QTimer::singleShot(200, &p.principal, [&] { p.principal.close(); });
+        QElapsedTimer clock;
+        clock.start();
+        p.principal.Form_Load();
+        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!p.tray.isSetUp());
+        QVERIFY(!p.tray.trayIcon().isVisible());
+    }
+
+    void noTray()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        VisibilityLog log(&p.principal);
+        p.principal.Form_Load();
+        QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QCOMPARE(p.messages.shown.first().icon, QMessageBox::NoIcon);
+        QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show}));
+        QVERIFY(!p.tray.isSetUp());
+        QVERIFY(!p.tray.trayIcon().isVisible());
+
+        p.principal.ScanReminders();
+        QCOMPARE(p.messages.shown.size(), 1);
+        QVERIFY(p.principal.isVisible());
+
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+    }
+
+    void noTrayAtFirstRun()
+    {
+        Program p(false);
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        p.principal.Form_Load();
+        QCOMPARE(configuration.count(), 1);
+        QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QVERIFY(p.principal.isVisible());
+    }
+
+    void noTrayWithoutStartupDisplay()
+    {
+        QByteArray bytes = fixture(QStringLiteral("window-lists.ini"));
+        bytes.replace("[Configuration]\r\n 0 \r\n 1 ", "[Configuration]\r\n 0 \r\n 0 ");
+        writeFile(dataFilePath(), bytes);
+        Program p(false);
+        p.principal.Form_Load();
+        QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QVERIFY(p.principal.isVisible());
+    }
+
+    void framesMissing()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        QStringList frames = Modicone::defaultFramePaths();
+        frames[2] = QStringLiteral(":/no-such-frame.svg");
+        Program p(true, frames);
+        p.principal.Form_Load();
+        QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-C"}));
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.tray.isSetUp());
+        QVERIFY(!p.tray.trayIcon().isVisible());
+        p.tick();
+        QCOMPARE(p.tray.record().IconFrame, 0);
+    }
+
+    void resources_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *name : {":/giftbox.svg", ":/handshake.svg", ":/candle1.svg",
+                                 ":/candle2.svg", ":/candle3.svg", ":/candle4.svg"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void resources()
+    {
+        QFETCH(QString, path);
+        QVERIFY(!QIcon(path).pixmap(32, 32).isNull());
+    }
+
+    // 8-bit mono 22050 Hz PCM, 58579 bytes of samples.
+    void birthdayClip()
+    {
+        QFile file(Principal::BirthdayClip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray wav = file.readAll();
+        const auto u16 = [&wav](int at) {
+            return qFromLittleEndian<quint16>(wav.constData() + at);
+        };
+        const auto u32 = [&wav](int at) {
+            return qFromLittleEndian<quint32>(wav.constData() + at);
+        };
+        QCOMPARE(wav.left(4), QByteArray("RIFF"));
+        QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+        QCOMPARE(u16(20), quint16(1));     // PCM
+        QCOMPARE(u16(22), quint16(1));     // one channel
+        QCOMPARE(u32(24), quint32(22050)); // samples per second
+        QCOMPARE(u16(34), quint16(8));     // bits per sample
+        QCOMPARE(wav.mid(36, 4), QByteArray("data"));
+        QCOMPARE(u32(40), quint32(58579));
+        QVERIFY(wav.size() >= 44 + 58579);
+    }
+};
+
+QTEST_MAIN(TestPrincipal)
+#include "tst_principal.moc"
