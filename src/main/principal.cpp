@@ -99,8 +99,6 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);
 }
 
-Principal::~Principal() = default;
-
 void Principal::createControls()
 {
     const auto frame = [this](const char *name, const QString &caption) {
@@ -165,11 +163,11 @@ void Principal::layOut()
 {
     for (QWidget *w : findChildren<QWidget *>())
         w->ensurePolished();
-    const int widePx = ClientTwips.width() / 15;
+    const int frameWidth = TwipScale().px(ClientTwips.width());
     const TwipScale scale = TwipScale::fitting({
-        {frameCaptionNeed(Frame1, widePx), {Frame1Twips.width(), ListInFrameTwips.y()}},
-        {frameCaptionNeed(Frame2, widePx), {Frame2Twips.width(), ListInFrameTwips.y()}},
-        {frameCaptionNeed(Frame3, widePx), {Frame3Twips.width(), ListInFrameTwips.y()}},
+        {frameCaptionNeed(Frame1, frameWidth), {Frame1Twips.width(), ListInFrameTwips.y()}},
+        {frameCaptionNeed(Frame2, frameWidth), {Frame2Twips.width(), ListInFrameTwips.y()}},
+        {frameCaptionNeed(Frame3, frameWidth), {Frame3Twips.width(), ListInFrameTwips.y()}},
         {buttonNeed(Command1), Command1Twips.size()},
         {buttonNeed(Command2), Command2Twips.size()},
         {labelNeed(Label1), Label1Twips.size()},

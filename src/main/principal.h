@@ -28,7 +28,6 @@ public:
 
     Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
               Modicone &tray, QWidget *parent = nullptr);
-    ~Principal() override;
 
     // The start of the program: the credit line, the first pass (with its start-up display)
     // and the tray icon. Call it once the event loop runs.
