@@ -401,6 +401,19 @@ private slots:
         QVERIFY(qAbs(double(frame.y()) / frame.x() - 600.0 / 240) < 0.05);
     }
 
+    // The gift box and the handshake on their tabs, and the gift box as the window's icon.
+    void pictures()
+    {
+        ConfigHarness h;
+        h.open(QStringLiteral("example.ini"));
+        for (const char *name : {"Image1", "Image2"}) {
+            const QLabel *image = h.child<QLabel>(name);
+            QVERIFY2(!image->pixmap().isNull(), name);
+            QCOMPARE(image->pixmap().deviceIndependentSize().toSize(), image->size());
+        }
+        QVERIFY(!h.window->windowIcon().isNull());
+    }
+
     // A file that exists but cannot be read: the user is told, and saving stays off in this
     // window so that a save cannot replace the file with empty tables.
     void unreadableFileDisablesSaving()
