@@ -62,11 +62,12 @@ private:
 
 constexpr qint64 NoLimit = -1;
 
-// Large enough that the file is written in several pieces.
-EntryTable fullTable()
+// With a full table the file is written in several pieces; with one entry, in one piece that
+// stays in memory until the file is closed.
+EntryTable numberedEntries(int count)
 {
     EntryTable t;
-    for (int i = 1; i <= EntryTable::Capacity; ++i)
+    for (int i = 1; i <= count; ++i)
         t.append(entry("15", "03", "1970", QStringLiteral("Entrée numéro %1").arg(i)));
     return t;
 }
@@ -90,20 +91,25 @@ private slots:
     {
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<qint64>("sizeLimit");
+        QTest::addColumn<int>("entries");
 
-        QTest::newRow("write fails partway, old file kept") << Setup::OldFile << qint64(10000);
+        QTest::newRow("write fails partway, old file kept")
+            << Setup::OldFile << qint64(10000) << 1000;
         QTest::newRow("write fails at the first byte, old file kept")
-            << Setup::OldFile << qint64(0);
-        QTest::newRow("write fails partway, no old file") << Setup::NoFile << qint64(10000);
+            << Setup::OldFile << qint64(0) << 1000;
+        QTest::newRow("small file cut when it is closed, old file kept")
+            << Setup::OldFile << qint64(64) << 1;
+        QTest::newRow("write fails partway, no old file") << Setup::NoFile << qint64(10000) << 1000;
         QTest::newRow("folder cannot be made, a file in its place")
-            << Setup::FileAsFolder << NoLimit;
-        QTest::newRow("data file path is a folder") << Setup::FolderAsDataFile << NoLimit;
+            << Setup::FileAsFolder << NoLimit << 1000;
+        QTest::newRow("data file path is a folder") << Setup::FolderAsDataFile << NoLimit << 1000;
     }
 
     void failedSaveLosesNothing()
     {
         QFETCH(Setup, setup);
         QFETCH(qint64, sizeLimit);
+        QFETCH(int, entries);
 
         QTemporaryDir root;
         QVERIFY(root.isValid());
@@ -131,7 +137,7 @@ private slots:
         }
         const QMap<QString, QByteArray> before = snapshot(root.path());
 
-        const EntryTable birthdays = fullTable();
+        const EntryTable birthdays = numberedEntries(entries);
         SaveResult result;
         if (sizeLimit == NoLimit) {
             result = SaveDataFile(path, Settings::defaults(), birthdays, birthdays);
@@ -158,7 +164,7 @@ private slots:
     {
         QTemporaryDir root;
         const QString path = root.filePath(QStringLiteral("kelbo/Kelbconf.ini"));
-        const EntryTable birthdays = fullTable();
+        const EntryTable birthdays = numberedEntries(EntryTable::Capacity);
         const SaveResult result = SaveDataFile(path, Settings::defaults(), birthdays, birthdays);
         QVERIFY2(result.ok, qPrintable(result.error));
         QVERIFY(QFileInfo(path).size() > 10000);
