@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench clean sanitize fuzz
+.PHONY: all deps configure build run test bench clean sanitize fuzz install uninstall
 
 all: build
 
@@ -35,6 +35,18 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Installs under PREFIX (default /usr/local): the binary, the menu entry, the icons and the start
+# at login; `make uninstall` removes what the last install from this build put in place.
+PREFIX ?= /usr/local
+
+install: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --install $(BUILD_DIR)
+
+uninstall:
+	scripts/uninstall $(BUILD_DIR)
 
 # Every test but the end-to-end one, built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # any report fails the run.

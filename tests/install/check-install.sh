@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs Kelbo from a build into a private DESTDIR and checks what a desktop needs: the binary,
+# the menu entry, the start-at-login entry and the icons; then removes it all again.
+# Usage: check-install.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src=$1
+build=$2
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (desktop-file-utils)"
+DESTDIR=$dest cmake --install "$build" >/dev/null
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+autostart=$(sed -n 's/^KELBO_AUTOSTART_DIR:PATH=//p' "$build/CMakeCache.txt")
+
+binary=$dest$prefix/bin/kelbo
+[[ -x $binary ]] || fail "no binary at $binary"
+"$binary" --version | grep -q '^Kelbo ' || fail "the installed binary does not run"
+
+menu=$dest$prefix/share/applications/kelbo.desktop
+login=$dest$autostart/kelbo.desktop
+for entry in "$menu" "$login"; do
+    [[ -f $entry ]] || fail "missing $entry"
+    desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
+    grep -qx "Exec=$prefix/bin/kelbo" "$entry" || fail "$entry does not start the installed binary"
+    grep -qx 'Name=Kelbo' "$entry" || fail "$entry has no name"
+done
+grep -qx "Comment=Rappelle les anniversaires et les rendez-vous des quinze prochains jours" "$menu" ||
+    fail "the menu entry's comment is not the French one"
+
+icons=$dest$prefix/share/icons/hicolor
+[[ -s $icons/scalable/apps/kelbo.svg ]] || fail "no scalable icon"
+for size in 16 22 24 32 48 64 128 256; do
+    png=$icons/${size}x${size}/apps/kelbo.png
+    [[ -s $png ]] || fail "no ${size}px icon"
+    # A PNG's width and height are the two big-endian words after "IHDR".
+    read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
+        awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+    [[ $width == "$size" && $height == "$size" ]] || fail "$png is ${width}x${height}"
+done
+
+DESTDIR=$dest "$src/scripts/uninstall" "$build" >/dev/null
+left=$(find "$dest" -type f | head -n 5)
+[[ -z $left ]] || fail "left after uninstall: $left"
+echo "install and uninstall: ok"
