@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions that run Kelbo on a private virtual display (Xvfb) with a tray host (trayer):
 # the end-to-end test and `make run` on a machine without a display use them. Source this file,
 # call kx_start WORKDIR, and kx_stop on every way out (a trap on EXIT).
@@ -58,10 +59,12 @@ kx_start()
         cat "$dir/xvfb.log" >&2
         return 1
     fi
-    export DISPLAY=":$(head -n1 "$dir/display")"
+    DISPLAY=":$(head -n1 "$dir/display")"
+    export DISPLAY
     unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
     export QT_QPA_PLATFORM=xcb
-    mkdir -p -m 700 "$dir/runtime"
+    mkdir -p "$dir/runtime"
+    chmod 700 "$dir/runtime"
     export XDG_RUNTIME_DIR="$dir/runtime"
     kx_spawn "$dir/trayer.log" trayer --edge bottom --align right --widthtype request \
         --height 32 --SetDockType true --transparent false
@@ -80,17 +83,28 @@ kx_stop()
         pid=${KX_PIDS[i]}
         if kill -0 "$pid" 2>/dev/null; then
             kill "$pid" 2>/dev/null || true
-            kx_wait 5 eval "! kill -0 $pid 2>/dev/null" || kill -9 "$pid" 2>/dev/null || true
+            kx_wait 5 kx_ended "$pid" || kill -9 "$pid" 2>/dev/null || true
         fi
         wait "$pid" 2>/dev/null || true
     done
     KX_PIDS=()
 }
 
+# kx_ended PID: the process is gone.
+kx_ended()
+{
+    ! kill -0 "$1" 2>/dev/null
+}
+
 # kx_viewable WINDOW: the window is mapped and on screen.
 kx_viewable()
 {
     xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+kx_hidden()
+{
+    ! kx_viewable "$1"
 }
 
 # Prints the id of Kelbo's visible main window (titled "Kelbo", larger than an icon).

@@ -8,6 +8,7 @@ set -uo pipefail
 
 kelbo=${1:?usage: tray.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/headless-x.sh
 source "$here/../../scripts/headless-x.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-e2e.XXXXXX")
@@ -55,7 +56,7 @@ kx_wait 15 kx_main_window >/dev/null || fail "the main window did not show"
 main=$(kx_main_window)
 
 step "it hides after the start-up delay"
-kx_wait 15 eval '! kx_viewable "$main"' || fail "the main window did not hide"
+kx_wait 15 kx_hidden "$main" || fail "the main window did not hide"
 
 step "the icon is embedded in the tray host"
 kx_wait 15 kx_tray_icon >/dev/null || fail "no icon in trayer"
@@ -78,7 +79,7 @@ menu=$(menu_window)
 
 step "\"Quitter\" ends kelbo with status 0"
 kx_click "$menu" 1 80
-kx_wait 10 eval '! kill -0 "$kelbo_pid" 2>/dev/null' || fail "kelbo is still running after \"Quitter\""
+kx_wait 10 kx_ended "$kelbo_pid" || fail "kelbo is still running after \"Quitter\""
 wait "$kelbo_pid"
 status=$?
 ((status == 0)) || fail "kelbo ended with status $status"
