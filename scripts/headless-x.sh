@@ -45,21 +45,46 @@ kx_tray_ready()
     grep -q '("panel" "trayer")' <<<"$tree" && grep -q '"trayer": ()' <<<"$tree"
 }
 
+# kx_display_ours NUMBER PID: the X server PID answers on display NUMBER and holds its lock.
+kx_display_ours()
+{
+    kill -0 "$2" 2>/dev/null && [[ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock")" == "$2" ]] &&
+        DISPLAY=":$1" xwininfo -root >/dev/null 2>&1
+}
+
+# kx_display_settled NUMBER PID: the X server has either died or taken display NUMBER.
+kx_display_settled()
+{
+    kx_ended "$2" || kx_display_ours "$1" "$2"
+}
+
 # kx_start WORKDIR: a virtual screen of its own (a free display number, no TCP) with trayer at
 # its bottom right; exports DISPLAY. Kelbo's own session bus and Wayland are kept out, so that the
-# icon goes to trayer.
+# icon goes to trayer. Display numbers are drawn at random far above the usual ones, so that
+# servers started by hand or by other tests at the same time are left alone.
 kx_start()
 {
-    local dir=$1
-    : >"$dir/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-    KX_PIDS+=($!)
-    if ! kx_wait 15 test -s "$dir/display"; then
+    local dir=$1 attempt number pid
+    DISPLAY=
+    for attempt in 1 2 3 4 5; do
+        number=$((200 + RANDOM % 700))
+        [[ -e "/tmp/.X$number-lock" || -e "/tmp/.X11-unix/X$number" ]] && continue
+        Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >"$dir/xvfb.log" 2>&1 &
+        pid=$!
+        if kx_wait 10 kx_display_settled "$number" "$pid" && kx_display_ours "$number" "$pid"; then
+            KX_PIDS+=("$pid")
+            DISPLAY=":$number"
+            break
+        fi
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        echo "Xvfb could not start on :$number (attempt $attempt)" >&2
+    done
+    if [[ -z "$DISPLAY" ]]; then
         echo "Xvfb did not start:" >&2
         cat "$dir/xvfb.log" >&2
         return 1
     fi
-    DISPLAY=":$(head -n1 "$dir/display")"
     export DISPLAY
     unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
     export QT_QPA_PLATFORM=xcb
