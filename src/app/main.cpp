@@ -1,13 +1,17 @@
 #include "commandline.h"
+#include "config/config.h"
+#include "data/datafile.h"
 #include "data/state.h"
 #include "main/alerts.h"
 #include "main/clock.h"
 #include "main/messages.h"
 #include "main/modicone.h"
 #include "main/principal.h"
+#include "singleinstance.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 
@@ -29,25 +33,40 @@ int main(int argc, char *argv[])
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
+    // One Kelbo per user: a second start shows the running one's window and ends here.
+    SingleInstance instance(kelboFolder());
+    if (!instance.claim()) {
+        if (instance.activateRunning())
+            return 0;
+        qCritical("Kelbo est déjà lancé mais ne répond pas.");
+        return 1;
+    }
+
     KelboState state;
     DialogMessages messages;
     SystemAlerts alerts;
     Clock clock;
     Modicone tray;
     Principal principal(state, messages, alerts, clock, tray);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &principal,
+                     &Principal::activate);
 
-    // Until the configuration window is wired in, an empty window of the same title stands in.
-    QWidget configuration;
-    configuration.setWindowTitle(QStringLiteral("Configuration Kelbo"));
-    configuration.resize(345, 249);
-    QObject::connect(&principal, &Principal::configurationRequested, &configuration, [&] {
-        configuration.show();
-        configuration.raise();
-        configuration.activateWindow();
+    // One configuration window at a time; each opening reloads the tables from the file.
+    QPointer<Config> configuration;
+    QObject::connect(&principal, &Principal::configurationRequested, &principal, [&] {
+        if (!configuration) {
+            configuration = new Config(state, messages);
+            QObject::connect(configuration, &Config::saved, &principal, &Principal::ScanReminders);
+        }
+        configuration->show();
+        configuration->raise();
+        configuration->activateWindow();
     });
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
     QTimer::singleShot(0, &principal, &Principal::Form_Load);
-    return app.exec();
+    const int status = app.exec();
+    delete configuration;
+    return status;
 }

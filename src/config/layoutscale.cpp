@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr double TwipsPerPixel = 15.0;
 constexpr double LargestFactor = 3.0;
 
 bool labelFits(const QLabel *label, const QString &text, QSize room)
@@ -56,30 +55,15 @@ bool fits(const TextFit &fit, QSize room)
 }
 } // namespace
 
-int TwipScale::px(int twips) const
-{
-    return qRound(twips * m_factor / TwipsPerPixel);
-}
-
-QRect TwipScale::rect(int left, int top, int width, int height) const
-{
-    // Edges are rounded, not sizes, so that controls laid side by side stay side by side.
-    const int x = px(left);
-    const int y = px(top);
-    return QRect(x, y, px(left + width) - x, px(top + height) - y);
-}
-
-QRect TwipScale::rect(const QRect &twips) const
-{
-    return rect(twips.x(), twips.y(), twips.width(), twips.height());
-}
-
 double fittingScale(const QList<TextFit> &fits)
 {
     for (int hundredths = 100; hundredths < LargestFactor * 100; ++hundredths) {
         const TwipScale scale(hundredths / 100.0);
         const bool all = std::all_of(fits.begin(), fits.end(), [&](const TextFit &fit) {
-            return ::fits(fit, scale.rect(0, 0, fit.twips.width(), fit.twips.height()).size());
+            // A control's edges are rounded where it stands, which can take one pixel off the
+            // size it has at the origin: it must fit in one pixel less.
+            const QSize room = scale.rect(0, 0, fit.twips.width(), fit.twips.height()).size();
+            return ::fits(fit, room - QSize(1, 1));
         });
         if (all)
             return scale.factor();

@@ -326,6 +326,12 @@ bool Principal::canHideIntoTray() const
     return !m_traySetUpFailed && m_tray.trayAvailable();
 }
 
+void Principal::activate()
+{
+    showCentered();
+    ScanReminders();
+}
+
 void Principal::showCentered()
 {
     if (!m_centred) {
@@ -404,10 +410,8 @@ void Principal::trayMessage(int code)
 {
     switch (code) {
     case Modicone::LeftButtonDown:
-        if (!isVisible()) {
-            showCentered();
-            ScanReminders();
-        }
+        if (!isVisible())
+            activate();
         break;
     case Modicone::RightButtonDown:
         edition->popup(QCursor::pos());

@@ -37,6 +37,10 @@ public:
     double scaleFactor() const { return m_scale; }
 
 public slots:
+    // Shows the window and runs a pass, as a left click on the tray icon does while the window is
+    // hidden; a second start of Kelbo asks for it too.
+    void activate();
+
     // Reads the data file and shows what it holds for today: lists, tooltip, alerts; on the
     // first complete pass, the start-up display. Without a data file, the first run: default
     // settings and the configuration window.

@@ -16,9 +16,11 @@ double factorFor(int pixels, int twips)
 TwipScale TwipScale::fitting(const QList<Need> &needs)
 {
     double factor = 1.0;
+    // A control's edges are rounded where it stands, which can take one pixel off its size:
+    // ask for one more.
     for (const Need &need : needs) {
-        factor = std::max({factor, factorFor(need.pixels.width(), need.twips.width()),
-                           factorFor(need.pixels.height(), need.twips.height())});
+        factor = std::max({factor, factorFor(need.pixels.width() + 1, need.twips.width()),
+                           factorFor(need.pixels.height() + 1, need.twips.height())});
     }
     return TwipScale(factor);
 }

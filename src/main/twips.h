@@ -25,6 +25,10 @@ public:
     QSize size(int width, int height) const;
     // Edges are scaled, not sizes, so that controls touching in twips touch in pixels.
     QRect rect(int left, int top, int width, int height) const;
+    QRect rect(const QRect &twips) const
+    {
+        return rect(twips.x(), twips.y(), twips.width(), twips.height());
+    }
 
 private:
     double m_factor;
