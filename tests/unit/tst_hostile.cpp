@@ -74,12 +74,11 @@ private slots:
         QTest::addColumn<int>("startupDelay");
 
         const QStringList none;
-        const QString first = QStringLiteral("01|07|1970|Personne numéro 0");
         const QString thousandth = QStringLiteral("01|07|1970|Personne numéro 999");
 
         {
             // About 1.3 million records; the last birthday and the one appointment come last.
-            QByteArray births = filler(0, "1970");
+            QByteArray births;
             const QByteArray one = filler(1000, "1970");
             while (births.size() < 50 * 1024 * 1024)
                 births += one;
