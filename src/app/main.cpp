@@ -6,6 +6,7 @@
 #include "main/clock.h"
 #include "main/messages.h"
 #include "main/modicone.h"
+#include "main/notifications.h"
 #include "main/principal.h"
 #include "singleinstance.h"
 
@@ -47,7 +48,8 @@ int main(int argc, char *argv[])
     SystemAlerts alerts;
     Clock clock;
     Modicone tray;
-    Principal principal(state, messages, alerts, clock, tray);
+    DesktopNotifications notifications(tray.trayIcon());
+    Principal principal(state, messages, alerts, clock, tray, notifications);
     QObject::connect(&instance, &SingleInstance::activationRequested, &principal,
                      &Principal::activate);
 

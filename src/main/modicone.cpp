@@ -119,6 +119,14 @@ void Modicone::nextFrame()
     modify();
 }
 
+void Modicone::rest()
+{
+    if (!m_setUp)
+        return;
+    m_record.IconFrame = 1;
+    modify();
+}
+
 void Modicone::remove()
 {
     m_icon.hide();

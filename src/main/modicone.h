@@ -64,6 +64,8 @@ public:
     void setTip(const QString &tip);
     // One animation step: the next frame, 1 after the last.
     void nextFrame();
+    // Back to the resting icon, frame 1.
+    void rest();
     // Takes the icon out of the tray, as the program ends.
     void remove();
 

@@ -4,8 +4,10 @@
 #include "clock.h"
 #include "data/datafile.h"
 #include "data/state.h"
+#include "daywatch.h"
 #include "messages.h"
 #include "modicone.h"
+#include "notifications.h"
 #include "scan/scan.h"
 #include "twips.h"
 
@@ -87,16 +89,20 @@ QSize labelNeed(const QLabel *label)
 } // namespace
 
 Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
-                     Modicone &tray, QWidget *parent)
+                     Modicone &tray, Notifications &notifications, QWidget *parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_state(state), m_messages(messages), m_alerts(alerts), m_clock(clock), m_tray(tray)
+      m_state(state), m_messages(messages), m_alerts(alerts), m_clock(clock), m_tray(tray),
+      m_notifications(notifications)
 {
     setObjectName(QStringLiteral("Principal"));
     setWindowIcon(QIcon(QStringLiteral(":/giftbox.svg")));
     createControls();
     layOut();
     connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);
+    m_dayWatch = new DayWatch(m_clock, this);
+    m_dayWatch->setObjectName(QStringLiteral("DayWatch"));
+    connect(m_dayWatch, &DayWatch::dayChanged, this, &Principal::newDay);
 }
 
 void Principal::createControls()
@@ -196,6 +202,7 @@ void Principal::Form_Load()
     if (m_ending)
         return;
     setUpTray();
+    announce();
 }
 
 void Principal::ScanReminders()
@@ -207,6 +214,8 @@ void Principal::ScanReminders()
     m_state.title = QStringLiteral("Kelbo");
     setWindowTitle(m_state.title);
     m_state.TrayTip = QStringLiteral("Aucun RDV");
+    const QDate today = m_clock.today();
+    m_dayWatch->passMade(today);
 
     if (!QFileInfo::exists(m_state.DataFilePath)) {
         m_tray.setTip(m_state.TrayTip);
@@ -221,11 +230,11 @@ void Principal::ScanReminders()
                           QMessageBox::Warning);
         return;
     }
-    applyScan(::ScanReminders(file.bytes, m_clock.today(), m_state.settings));
+    applyScan(::ScanReminders(file.bytes, today, m_state.settings), today);
     endOfFile();
 }
 
-void Principal::applyScan(const ScanResult &result)
+void Principal::applyScan(const ScanResult &result, const QDate &today)
 {
     m_state.settings = result.settings;
     List1->addItems(result.List1);
@@ -237,6 +246,38 @@ void Principal::applyScan(const ScanResult &result)
         m_alerts.beep();
     if (result.birthdayToday)
         birthdayAlert();
+    const QStringList news = m_announcements.take(today, linesOfToday(result));
+    if (!news.isEmpty()) {
+        m_notice = news.join(u'\n');
+        // The first pass runs before the tray icon exists; its news waits for the icon.
+        if (m_tray.isSetUp() || m_traySetUpFailed)
+            announce();
+    }
+}
+
+// One message with today's lines: from the tray icon, or through the desktop's notification
+// service when there is no tray to show it.
+void Principal::announce()
+{
+    if (m_notice.isEmpty())
+        return;
+    const QString title = QStringLiteral("Kelbo");
+    if (m_tray.isSetUp() && m_tray.trayAvailable())
+        m_notifications.showInTray(title, m_notice);
+    else
+        m_notifications.sendToDesktop(title, m_notice);
+    m_notice.clear();
+}
+
+// Midnight has passed, or the machine woke up on a later day: yesterday's candle goes out and a
+// pass shows the new day, with its alerts. Before the first save there is nothing to show.
+void Principal::newDay()
+{
+    if (!QFileInfo::exists(dataFilePath()))
+        return;
+    Timer1->stop();
+    m_tray.rest();
+    ScanReminders();
 }
 
 // The tune plays once in a run, and only while the switch file is there; the candle burns at

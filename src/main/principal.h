@@ -1,11 +1,15 @@
 #pragma once
 
+#include "announcements.h"
+
 #include <QWidget>
 
 class Alerts;
 class Clock;
+class DayWatch;
 class Messages;
 class Modicone;
+class Notifications;
 class QEventLoop;
 class QGroupBox;
 class QLabel;
@@ -16,8 +20,9 @@ class QTimer;
 struct KelboState;
 struct ScanResult;
 
-// The main window: the three reminder lists shown at start-up and on a click on the tray icon,
-// "&Masquer" and "&Configuration", the tray icon's menu and its animation.
+// The main window: the three reminder lists shown at start-up, on a click on the tray icon and
+// when the day changes, "&Masquer" and "&Configuration", the tray icon's menu and its animation,
+// and the desktop notification of today's reminders.
 class Principal : public QWidget
 {
     Q_OBJECT
@@ -27,7 +32,7 @@ public:
     static const QString BirthdayClip;
 
     Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
-              Modicone &tray, QWidget *parent = nullptr);
+              Modicone &tray, Notifications &notifications, QWidget *parent = nullptr);
 
     // The start of the program: the credit line, the first pass (with its start-up display)
     // and the tray icon. Call it once the event loop runs.
@@ -59,13 +64,15 @@ protected:
 private:
     void createControls();
     void layOut();
-    void applyScan(const ScanResult &result);
+    void applyScan(const ScanResult &result, const QDate &today);
     void birthdayAlert();
     void firstRun();
     void installSoundSwitch();
     void endOfFile();
     void startupWait();
     void setUpTray();
+    void announce();
+    void newDay();
     bool canHideIntoTray() const;
     void showCentered();
     void showSelectedLine(const QListWidget *list);
@@ -81,6 +88,7 @@ private:
     Alerts &m_alerts;
     const Clock &m_clock;
     Modicone &m_tray;
+    Notifications &m_notifications;
 
     QGroupBox *Frame1;
     QListWidget *List1;
@@ -93,10 +101,13 @@ private:
     QLabel *Label1;
     QTimer *Timer1;
     QMenu *edition;
+    DayWatch *m_dayWatch;
 
     double m_scale = 1.0;
     bool m_centred = false;
     bool m_traySetUpFailed = false;
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
+    Announcements m_announcements;
+    QString m_notice; // today's lines waiting for the tray icon to be set up
 };

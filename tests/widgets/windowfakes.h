@@ -2,8 +2,10 @@
 
 #include "main/alerts.h"
 #include "main/clock.h"
+#include "main/notifications.h"
 
 #include <QDate>
+#include <QList>
 #include <QStringList>
 
 // A clock that stays on the date a test sets.
@@ -25,4 +27,26 @@ public:
 
     QStringList clips;
     int beeps = 0;
+};
+
+// Notifications that only record what was sent, and by which way.
+class RecordingNotifications : public Notifications
+{
+public:
+    struct Sent {
+        bool tray; // from the tray icon; otherwise through the desktop's notification service
+        QString title;
+        QString text;
+    };
+
+    void showInTray(const QString &title, const QString &text) override
+    {
+        sent.append({true, title, text});
+    }
+    void sendToDesktop(const QString &title, const QString &text) override
+    {
+        sent.append({false, title, text});
+    }
+
+    QList<Sent> sent;
 };
