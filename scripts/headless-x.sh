@@ -69,7 +69,9 @@ kx_start()
     for attempt in 1 2 3 4 5; do
         number=$((200 + RANDOM % 700))
         [[ -e "/tmp/.X$number-lock" || -e "/tmp/.X11-unix/X$number" ]] && continue
-        Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >"$dir/xvfb.log" 2>&1 &
+        # -noreset: an X server resets when its last client leaves, and the check below is such a
+        # client; a tool connecting during that reset is refused ("cannot open display").
+        Xvfb ":$number" -noreset -nolisten tcp -screen 0 1024x768x24 >"$dir/xvfb.log" 2>&1 &
         pid=$!
         if kx_wait 10 kx_display_settled "$number" "$pid" && kx_display_ours "$number" "$pid"; then
             KX_PIDS+=("$pid")
@@ -170,4 +172,139 @@ kx_click()
     read -r x y w h < <(kx_geometry "$1")
     local at_y=$((y + h * ${3:-50} / 100))
     xdotool mousemove $((x + w / 2)) "$at_y" click "$2"
+}
+
+# Prints the id of Kelbo's visible main window, leaving out its message boxes, which carry the
+# same title "Kelbo" but are dialogs.
+kx_main_window_only()
+{
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Kelbo$' 2>/dev/null); do
+        kx_is_dialog "$id" || {
+            echo "$id"
+            return 0
+        }
+    done
+    return 1
+}
+
+kx_is_dialog()
+{
+    xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DIALOG'
+}
+
+# kx_dialog TITLE: prints the id of a visible dialog (a message box) titled TITLE.
+kx_dialog()
+{
+    local id
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        if kx_is_dialog "$id"; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# kx_window TITLE: prints the id of a visible window titled exactly TITLE.
+kx_window()
+{
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .
+}
+
+# kx_no_window TITLE: no visible window is titled TITLE.
+kx_no_window()
+{
+    ! kx_window "$1" >/dev/null
+}
+
+# Prints the ids of all of Kelbo's icons embedded in trayer's panel, one a line.
+kx_tray_icons()
+{
+    local panel
+    panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
+    [[ -n "$panel" ]] || return 1
+    xwininfo -tree -id "$panel" | awk '/\("kelbo" "kelbo"\)/ {print $1}'
+}
+
+# kx_tray_icon_count N: exactly N of Kelbo's icons are in trayer's panel.
+kx_tray_icon_count()
+{
+    (($(kx_tray_icons | grep -c .) == $1))
+}
+
+# kx_focus WINDOW: gives WINDOW the keyboard. There is no window manager on the virtual display:
+# Qt sets the input focus itself when it activates a window, and xdotool's key presses (XTEST)
+# go to the window holding it. This makes sure of it, and waits until the server confirms.
+kx_focus()
+{
+    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$(($1))" ]] || xdotool windowfocus --sync "$1"
+}
+
+# kx_twips WINDOW WINDOW_WIDTH_TWIPS LEFT TOP WIDTH HEIGHT [INSET]: prints, as WxH+X+Y in the
+# window's pixels, a control's place given in twips. Kelbo turns twips into pixels with one factor
+# for a whole window: the window's width in pixels over its width in twips. INSET pixels are taken
+# off each side (to stay clear of a frame).
+kx_twips()
+{
+    local width
+    width=$(xwininfo -id "$1" | awk '/^ *Width:/ {print $2}')
+    awk -v px="$width" -v twips="$2" -v l="$3" -v t="$4" -v w="$5" -v h="$6" -v inset="${7:-0}" '
+        function at(v) { return int(v * px / twips + 0.5) }
+        BEGIN {
+            x = at(l) + inset; y = at(t) + inset
+            printf "%dx%d+%d+%d\n", at(l + w) - inset - x, at(t + h) - inset - y, x, y
+        }'
+}
+
+# kx_click_twips WINDOW WINDOW_WIDTH_TWIPS LEFT TOP WIDTH HEIGHT [BUTTON]: clicks in the middle of
+# a control given in twips.
+kx_click_twips()
+{
+    local x y w h cw ch cx cy
+    read -r x y w h < <(kx_geometry "$1")
+    IFS='x+' read -r cw ch cx cy < <(kx_twips "$1" "$2" "$3" "$4" "$5" "$6")
+    xdotool mousemove $((x + cx + cw / 2)) $((y + cy + ch / 2)) click "${7:-1}"
+}
+
+# kx_ink WINDOW GEOMETRY: prints how many dark pixels (text) the window shows inside GEOMETRY
+# (WxH+X+Y in the window's pixels). A blank list box has none.
+kx_ink()
+{
+    import -window "$1" png:- 2>/dev/null | convert png:- -crop "$2" +repage -colorspace Gray \
+        -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:
+}
+
+# kx_main_list_ink WINDOW N: dark pixels inside list N (1, 2 or 3) of Kelbo's main window.
+kx_main_list_ink()
+{
+    local tops=(0 240 1800 3000) heights=(0 1200 810 615)
+    kx_ink "$1" "$(kx_twips "$1" 4695 120 "${tops[$2]}" 4455 "${heights[$2]}" 3)"
+}
+
+# kx_main_list_shows WINDOW N: list N of Kelbo's main window holds text.
+kx_main_list_shows()
+{
+    local ink
+    ink=$(kx_main_list_ink "$1" "$2") && ((ink > 0))
+}
+
+# kx_new_window BEFORE: prints a visible Kelbo window whose id is not in BEFORE (the ids, one a
+# line, that were visible earlier).
+kx_new_window()
+{
+    comm -13 <(echo "$1") <(xdotool search --onlyvisible --classname '^kelbo$' | sort) |
+        head -n1 | grep .
+}
+
+# kx_tray_quit: chooses "Quitter" in the menu of Kelbo's tray icon, as a user does.
+kx_tray_quit()
+{
+    local icon before menu
+    icon=$(kx_tray_icon) || return 1
+    before=$(xdotool search --onlyvisible --classname '^kelbo$' | sort)
+    kx_click "$icon" 3
+    kx_wait 10 kx_new_window "$before" >/dev/null || return 1
+    menu=$(kx_new_window "$before") || return 1
+    kx_click "$menu" 1 80
 }

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# End-to-end test: one Kelbo per user, on a private X server with trayer as the tray host.
+# - A second start while Kelbo runs brings the running Kelbo's main window forward, with lists
+#   read afresh from the file, leaves exactly one icon in the tray, and ends with status 0.
+# - `kelbo --list` runs beside the running Kelbo and lists what the file holds.
+# - A Kelbo killed outright leaves its lock file behind; the next start runs all the same, and a
+#   start after that reaches the new one.
+# A missing tool is a failure.
+# Usage: single_instance.sh KELBO_BINARY
+set -uo pipefail
+
+kelbo=${1:?usage: single_instance.sh KELBO_BINARY}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/headless-x.sh
+source "$here/../../scripts/headless-x.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-e2e.XXXXXX")
+cleanup()
+{
+    kx_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    if [[ -n "${DISPLAY:-}" ]]; then
+        echo "--- windows:" >&2
+        xwininfo -root -tree 2>&1 | grep -v 'has no name' >&2
+    fi
+    local log
+    for log in "$work"/*.log; do
+        echo "--- $(basename "$log"):" >&2
+        cat "$log" >&2
+    done
+    exit 1
+}
+
+step()
+{
+    echo "$(date +%T.%3N) $*"
+}
+
+kx_require Xvfb trayer xdotool xwininfo xprop import convert comm || fail "a tool is missing"
+[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+
+export XDG_CONFIG_HOME="$work/config"
+folder="$XDG_CONFIG_HOME/kelbo"
+mkdir -p "$folder"
+today_day=$(date +%d) today_month=$(date +%m) today_year=$(date +%Y) today_iso=$(date +%F)
+
+# write_data APPOINTMENT: the data file in the program's own format, with a start-up delay of
+# 1 second, a birthday today and, when APPOINTMENT is not empty, an appointment of today.
+write_data()
+{
+    {
+        printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n'
+        printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
+        printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
+        [[ -z "$1" ]] || printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$today_day" "$today_month" \
+            "$today_year" "$1"
+        printf '\r\n\r\n\r\n\r\n\r\n'
+    } >"$folder/Kelbconf.ini.new" && mv "$folder/Kelbconf.ini.new" "$folder/Kelbconf.ini"
+}
+
+# main_window_of PID: prints the id of the visible main window when process PID owns it.
+main_window_of()
+{
+    local main
+    main=$(kx_main_window_only) && [[ "$(xdotool getwindowpid "$main" 2>/dev/null)" == "$1" ]] &&
+        echo "$main"
+}
+
+# start LOG: starts kelbo and sets $pid to it.
+start()
+{
+    kx_spawn "$work/$1" "$kelbo"
+    pid=${KX_PIDS[-1]}
+}
+
+# ended_with PID STATUS WHAT: the process PID ends within a few seconds with STATUS.
+ended_with()
+{
+    local status
+    kx_wait 15 kx_ended "$1" || fail "$3 is still running"
+    # Quietly: bash would announce a process killed by a signal.
+    wait "$1" 2>/dev/null
+    status=$?
+    ((status == $2)) || fail "$3 ended with status $status"
+}
+
+# A Kelbo that has started: its start-up display came and went, its icon is in the tray, alone.
+started()
+{
+    local main
+    kx_wait 15 main_window_of "$1" >/dev/null || fail "$2: no start-up display"
+    main=$(main_window_of "$1")
+    kx_wait 15 kx_hidden "$main" || fail "$2: the window did not hide"
+    kx_wait 15 kx_tray_icon_count 1 || fail "$2: not one icon in the tray: $(kx_tray_icons | wc -l)"
+}
+
+kx_start "$work" || fail "no virtual display with a tray host"
+
+step "kelbo starts and hides in the tray"
+write_data ""
+start first.log
+first=$pid
+started "$first" "the first kelbo"
+
+step "kelbo --list runs beside it"
+write_data "Dentiste"
+listing=$("$kelbo" --list --date "$today_iso") || fail "kelbo --list failed beside kelbo"
+grep -qxF "  Aujourd'hui dernier jour pour : Dentiste" <<<"$listing" ||
+    fail "kelbo --list does not list the appointment:
+$listing"
+kx_ended "$first" && fail "the first kelbo ended"
+
+step "a second start shows the first one's window, with fresh lists, and ends with status 0"
+start second.log
+second=$pid
+ended_with "$second" 0 "the second kelbo"
+kx_wait 10 main_window_of "$first" >/dev/null || fail "the first kelbo's window did not show"
+main=$(main_window_of "$first")
+# The appointment written after the first pass shows only if the request ran a new pass.
+kx_wait 10 kx_main_list_shows "$main" 3 || fail "the appointments' list was not read afresh"
+kx_main_list_shows "$main" 2 || fail "today's birthday is missing from the window"
+kx_tray_icon_count 1 || fail "not one icon in the tray: $(kx_tray_icons | wc -l)"
+kx_ended "$first" && fail "the first kelbo ended"
+
+step "a kelbo killed outright leaves its lock behind"
+kill -KILL "$first"
+ended_with "$first" 137 "the killed kelbo"
+[[ -e "$folder/kelbo.lock" ]] || fail "no lock file left by the killed kelbo"
+kx_wait 15 kx_tray_icon_count 0 || fail "the killed kelbo's icon stayed in the tray"
+
+step "the next start runs all the same"
+start third.log
+third=$pid
+started "$third" "the start after the crash"
+
+step "and a start after that reaches it"
+start fourth.log
+ended_with "$pid" 0 "the start after that"
+kx_wait 10 main_window_of "$third" >/dev/null || fail "the running kelbo's window did not show"
+kx_tray_icon_count 1 || fail "not one icon in the tray: $(kx_tray_icons | wc -l)"
+
+step "\"Quitter\" ends it with status 0"
+kx_tray_quit || fail "could not choose \"Quitter\" in the tray menu"
+ended_with "$third" 0 "the running kelbo"
+echo "PASS"
