@@ -16,7 +16,8 @@ fail() {
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (desktop-file-utils)"
 DESTDIR=$dest cmake --install "$build" >/dev/null
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
-autostart=$(sed -n 's/^KELBO_AUTOSTART_DIR:PATH=//p' "$build/CMakeCache.txt")
+autostart=$(grep -o '[^"]*autostart' "$build/dist/cmake_install.cmake" | head -n 1)
+[[ -n $autostart ]] || fail "no start-at-login entry among the install rules"
 
 binary=$dest$prefix/bin/kelbo
 [[ -x $binary ]] || fail "no binary at $binary"
