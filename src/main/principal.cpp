@@ -358,6 +358,8 @@ void Principal::setUpTray()
     }
     // Without an icon the window is the only way back to the program: it stays on screen.
     m_traySetUpFailed = true;
+    // Today's reminders are not held up by the error box.
+    announce();
     m_messages.inform(isVisible() ? this : nullptr, error);
     showCentered();
 }
