@@ -27,11 +27,13 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The speed and footprint figures: the pass on a full data file, both readers on files of growing
-# size, and "kelbo --list" as a whole process against /bin/true.
+# size, "kelbo --list" as a whole process against /bin/true, then the GUI on a virtual display:
+# start-up time, CPU time and memory against an empty window, wake-ups while in the tray.
 bench: build
 	$(BUILD_DIR)/bench/bench_scan
 	$(BUILD_DIR)/bench/bench_growth
 	$(BUILD_DIR)/bench/bench_list
+	bench/gui_bench.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)
