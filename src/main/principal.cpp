@@ -336,6 +336,8 @@ void Principal::startupWait()
     QEventLoop loop;
     QTimer delay;
     delay.setSingleShot(true);
+    // A coarse timer may end a 5 second wait a quarter of a second early.
+    delay.setTimerType(Qt::PreciseTimer);
     connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
     delay.start(m_state.settings.startupDelaySeconds() * 1000);
     m_wait = &loop;

@@ -848,7 +848,8 @@ private slots:
         QVERIFY(timer);
         for (int i = 0; i < 2; ++i) {
             QVERIFY(timer->isActive());
-            QVERIFY(timer->remainingTime() <= 60000);
+            // The interval asked for: a coarse timer may add up to a second to what remains.
+            QVERIFY(timer->interval() > 0 && timer->interval() <= 60000);
             // As the single shot fires: the timer stops, then signals.
             timer->stop();
             QMetaObject::invokeMethod(timer, "timeout");
