@@ -10,8 +10,8 @@ set -uo pipefail
 
 kelbo=${1:?usage: day_change.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../scripts/headless-x.sh
-source "$here/../../scripts/headless-x.sh"
+# shellcheck source=common.sh
+source "$here/common.sh"
 
 # libfaketime is preloaded as the faketime command does it, but without that command's own
 # process in between, so that kelbo's process id is ours to end. The fake clock starts at the
@@ -22,32 +22,6 @@ source "$here/../../scripts/headless-x.sh"
 faketime_lib='/usr/$LIB/faketime/libfaketime.so.1'
 start_time='2026-03-14 23:59:45'
 seconds_to_midnight=15
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-e2e-day.XXXXXX")
-cleanup()
-{
-    kx_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    if [[ -n "${DISPLAY:-}" ]]; then
-        echo "--- windows:" >&2
-        xwininfo -root -tree 2>&1 | grep -v 'has no name' >&2
-    fi
-    echo "--- kelbo's output:" >&2
-    cat "$work/kelbo.log" >&2 2>/dev/null
-    exit 1
-}
-
-step()
-{
-    echo "$(date +%T.%3N) $*"
-}
 
 faked()
 {

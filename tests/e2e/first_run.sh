@@ -13,34 +13,8 @@ set -uo pipefail
 
 kelbo=${1:?usage: first_run.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../scripts/headless-x.sh
-source "$here/../../scripts/headless-x.sh"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-e2e.XXXXXX")
-cleanup()
-{
-    kx_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    if [[ -n "${DISPLAY:-}" ]]; then
-        echo "--- windows:" >&2
-        xwininfo -root -tree 2>&1 | grep -v 'has no name' >&2
-    fi
-    echo "--- kelbo's output:" >&2
-    cat "$work"/kelbo*.log >&2 2>/dev/null
-    exit 1
-}
-
-step()
-{
-    echo "$(date +%T.%3N) $*"
-}
+# shellcheck source=common.sh
+source "$here/common.sh"
 
 shot()
 {

@@ -11,37 +11,8 @@ set -uo pipefail
 
 kelbo=${1:?usage: single_instance.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../scripts/headless-x.sh
-source "$here/../../scripts/headless-x.sh"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-e2e.XXXXXX")
-cleanup()
-{
-    kx_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    if [[ -n "${DISPLAY:-}" ]]; then
-        echo "--- windows:" >&2
-        xwininfo -root -tree 2>&1 | grep -v 'has no name' >&2
-    fi
-    local log
-    for log in "$work"/*.log; do
-        echo "--- $(basename "$log"):" >&2
-        cat "$log" >&2
-    done
-    exit 1
-}
-
-step()
-{
-    echo "$(date +%T.%3N) $*"
-}
+# shellcheck source=common.sh
+source "$here/common.sh"
 
 kx_require Xvfb trayer xdotool xwininfo xprop import convert comm || fail "a tool is missing"
 [[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
