@@ -8,6 +8,7 @@
 #include "main/modicone.h"
 #include "main/notifications.h"
 #include "main/principal.h"
+#include "quitsignals.h"
 #include "singleinstance.h"
 
 #include <QApplication>
@@ -34,17 +35,31 @@ int main(int argc, char *argv[])
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
+    DialogMessages messages;
+    // A start that cannot go on says why where the user looks: in a box, and on stderr for logs.
+    const auto cannotGoOn = [&messages](const QString &why) {
+        qCritical("%s", qPrintable(why));
+        messages.inform(nullptr, why, QMessageBox::Critical);
+        return 1;
+    };
+
     // One Kelbo per user: a second start shows the running one's window and ends here.
     SingleInstance instance(kelboFolder());
     if (!instance.claim()) {
+        if (!instance.errorString().isEmpty())
+            return cannotGoOn(QStringLiteral("Kelbo ne peut pas démarrer : ") +
+                              instance.errorString());
         if (instance.activateRunning())
             return 0;
-        qCritical("Kelbo est déjà lancé mais ne répond pas.");
-        return 1;
+        return cannotGoOn(QStringLiteral("Kelbo est déjà lancé mais ne répond pas."));
     }
+    // From here on SIGTERM and SIGHUP end Kelbo as "Quitter" does, so that its lock and socket
+    // go with it. Until now a signal ends the process outright, and a next start takes over
+    // whatever it left.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
 
     KelboState state;
-    DialogMessages messages;
     SystemAlerts alerts;
     Clock clock;
     Modicone tray;
@@ -66,6 +81,8 @@ int main(int argc, char *argv[])
     });
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
+    // Closing the main window is "Quitter": the tray icon goes, a start-up wait ends.
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &principal, &QWidget::close);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
     QTimer::singleShot(0, &principal, &Principal::Form_Load);
     const int status = app.exec();

@@ -1,39 +1,108 @@
 #include "singleinstance.h"
 
+#include "data/systemerror.h"
+
+#include <cerrno>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QThread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 constexpr QByteArrayView Request = "show\n";
-constexpr int ConnectTimeoutMs = 2000;
-constexpr int Attempts = 5;
+constexpr QByteArrayView Answer = "ok\n";
+// A running Kelbo accepts a connection at once (the system queues it even while Kelbo is busy):
+// one that does not within this time is not there.
+constexpr int PingTimeoutMs = 1000;
+constexpr int AnswerTimeoutMs = 2000;
+constexpr int Attempts = 3;
+// Another start holds the claim only while it takes the lock and starts listening.
+constexpr int ClaimWaitMs = 10000;
+constexpr std::chrono::seconds ClaimStaleAfter{5};
 
-// Local socket names live in a shared folder: derive a name of this user and data folder.
-QString serverNameFor(const QString &folder)
+struct Folder {
+    QString path;
+    QString error;
+};
+
+Folder runtimeFolderOf()
 {
-    const QByteArray key = QDir(folder).absolutePath().toUtf8() + '\0' + qgetenv("USER");
+    // The session's own folder, when it is really this user's.
+    const QByteArray session = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {
+    };
+    if (!session.isEmpty() && session.startsWith('/') && ::stat(session.constData(), &info) == 0 &&
+        S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+        return {QDir::cleanPath(QFile::decodeName(session)), {}};
+
+    // Otherwise a folder of this user's own in the shared temp folder, which anyone may have
+    // created first: it must be a real folder (not a link) owned by this user, and private.
+    const QString path = QDir::tempPath() + QStringLiteral("/kelbo-%1").arg(::geteuid());
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return {{},
+                QStringLiteral("impossible de créer le dossier %1 : %2")
+                    .arg(QDir::toNativeSeparators(path), systemErrorText(errno))};
+    if (::lstat(name.constData(), &info) != 0)
+        return {{},
+                QStringLiteral("impossible d'utiliser le dossier %1 : %2")
+                    .arg(QDir::toNativeSeparators(path), systemErrorText(errno))};
+    if (!S_ISDIR(info.st_mode))
+        return {{}, QStringLiteral("%1 n'est pas un dossier").arg(QDir::toNativeSeparators(path))};
+    if (info.st_uid != ::geteuid())
+        return {{},
+                QStringLiteral("le dossier %1 appartient à un autre utilisateur")
+                    .arg(QDir::toNativeSeparators(path))};
+    if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
+        return {{},
+                QStringLiteral("impossible de rendre le dossier %1 privé : %2")
+                    .arg(QDir::toNativeSeparators(path), systemErrorText(errno))};
+    return {path, {}};
+}
+
+} // namespace
+
+QString SingleInstance::runtimeFolder(QString *error)
+{
+    const Folder folder = runtimeFolderOf();
+    if (error)
+        *error = folder.error;
+    return folder.path;
+}
+
+QString SingleInstance::baseName(const QString &dataFolder)
+{
+    const QByteArray key = QDir::cleanPath(QDir(dataFolder).absolutePath()).toUtf8();
     return QStringLiteral("kelbo-") +
            QString::fromLatin1(
                QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
 }
-} // namespace
 
-SingleInstance::SingleInstance(const QString &folder, QObject *parent)
-    : QObject(parent), m_folder(folder), m_serverName(serverNameFor(folder)),
-      m_lock(QDir(folder).filePath(QStringLiteral("kelbo.lock")))
+SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
+    : QObject(parent), m_folder(runtimeFolder(&m_error)),
+      m_lockPath(m_folder.isEmpty() ? QString() : m_folder + u'/' + baseName(dataFolder) + ".lock"),
+      m_serverPath(m_folder.isEmpty() ? QString()
+                                      : m_folder + u'/' + baseName(dataFolder) + ".socket"),
+      m_lock(m_lockPath)
 {
-    // Kelbo holds its lock for days: never count it stale by its age. A lock whose process no
-    // longer runs is still taken over (QLockFile checks the process).
+    // Kelbo holds its lock for days: never count it stale by its age. Whether its owner still
+    // runs is asked on the socket.
     m_lock.setStaleLockTime(0);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             const auto read = [this, socket] {
-                if (socket->canReadLine() && socket->readLine() == Request.toByteArray())
-                    emit activationRequested();
+                if (!socket->canReadLine() || socket->readLine() != Request.toByteArray())
+                    return;
+                // The answer goes out before the window shows: showing it may open a message
+                // box, and the other start must not wait for that box to close.
+                socket->write(Answer.data(), Answer.size());
+                socket->flush();
+                emit activationRequested();
             };
             connect(socket, &QLocalSocket::readyRead, this, read);
             // The request may have arrived with the connection.
@@ -44,39 +113,91 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
+    // Closing removes the socket file; the lock file goes with m_lock.
     m_server.close();
 }
 
 bool SingleInstance::claim()
 {
-    QDir().mkpath(m_folder);
-    if (!m_lock.tryLock(0))
+    if (m_folder.isEmpty())
         return false;
-    // A socket file left by a process that died would stop listen().
-    QLocalServer::removeServer(m_serverName);
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    // Without the socket this process still runs alone; later starts just cannot reach it.
-    if (!m_server.listen(m_serverName))
-        qWarning("kelbo: cannot listen on %s: %s", qPrintable(m_serverName),
-                 qPrintable(m_server.errorString()));
+    // Two starts at once must not both take over a stale lock, nor may one take over the lock of
+    // another that has it but does not listen yet: taking the lock and starting to listen happen
+    // under a second, short-lived lock.
+    QLockFile claiming(m_lockPath + QStringLiteral(".claim"));
+    claiming.setStaleLockTime(ClaimStaleAfter);
+    if (!claiming.tryLock(ClaimWaitMs)) {
+        m_error = QStringLiteral("impossible de prendre le verrou %1")
+                      .arg(QDir::toNativeSeparators(claiming.fileName()));
+        return false;
+    }
+    if (!m_lock.tryLock(0)) {
+        if (m_lock.error() != QLockFile::LockFailedError) {
+            m_error = QStringLiteral("impossible de créer le verrou %1")
+                          .arg(QDir::toNativeSeparators(m_lockPath));
+            return false;
+        }
+        if (ownerAnswers())
+            return false;
+        // Nobody listens behind this lock: it is left over, or unreadable, or written on
+        // another machine.
+        if (!m_lock.removeStaleLockFile() || !m_lock.tryLock(0)) {
+            m_error = QStringLiteral("impossible de remplacer le verrou abandonné %1")
+                          .arg(QDir::toNativeSeparators(m_lockPath));
+            return false;
+        }
+    }
+    // Its content names this machine and process: for this user only.
+    QFile::setPermissions(m_lockPath, QFile::ReadOwner | QFile::WriteOwner);
+    if (!listen()) {
+        m_lock.unlock();
+        return false;
+    }
     return true;
+}
+
+bool SingleInstance::listen()
+{
+    // A socket file left by a process that died would stop listen().
+    QLocalServer::removeServer(m_serverPath);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (m_server.listen(m_serverPath))
+        return true;
+    // A Kelbo that cannot be reached would be taken for a dead one by the next start, which
+    // would then run beside it.
+    m_error = QStringLiteral("impossible d'ouvrir %1 : %2")
+                  .arg(QDir::toNativeSeparators(m_serverPath), m_server.errorString());
+    return false;
+}
+
+bool SingleInstance::ownerAnswers()
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_serverPath);
+    const bool answers = socket.waitForConnected(PingTimeoutMs);
+    socket.abort();
+    return answers;
 }
 
 bool SingleInstance::activateRunning()
 {
-    // The running one may be starting up: try a few times before giving up.
+    if (m_serverPath.isEmpty())
+        return false;
+    // The running one may be busy for a moment: try a few times before giving up.
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         QLocalSocket socket;
-        socket.connectToServer(m_serverName);
-        if (socket.waitForConnected(ConnectTimeoutMs)) {
+        socket.connectToServer(m_serverPath);
+        if (socket.waitForConnected(AnswerTimeoutMs)) {
             socket.write(Request.data(), Request.size());
-            const bool sent = socket.waitForBytesWritten(ConnectTimeoutMs);
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(ConnectTimeoutMs);
-            if (sent)
-                return true;
+            if (socket.waitForBytesWritten(AnswerTimeoutMs)) {
+                QByteArray answer;
+                while (!answer.endsWith('\n') && socket.waitForReadyRead(AnswerTimeoutMs))
+                    answer += socket.readAll();
+                if (answer == Answer.toByteArray())
+                    return true;
+            }
         }
+        socket.abort();
         QThread::msleep(200);
     }
     return false;

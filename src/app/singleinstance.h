@@ -5,29 +5,50 @@
 #include <QObject>
 #include <QString>
 
-// Keeps one Kelbo per data folder: the first process takes a lock file there and listens on a
-// local socket; a later one finds the lock taken, asks the first to show itself, and goes away.
-// A lock left by a process that died is taken over.
+// Keeps one Kelbo per user and data folder: the first process takes a lock file and listens on a
+// local socket, both in the user's runtime folder and named from the data folder's path; a later
+// one finds the lock taken, asks the first to show itself, and goes away. A lock whose owner does
+// not answer on the socket (a process that died, a garbled file, a lock written on another
+// machine) is taken over.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
+    explicit SingleInstance(const QString &dataFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock and starts listening; false when another live process holds it.
+    // Takes the lock and starts listening. False when another Kelbo holds the lock and listens,
+    // or when this start cannot go on; errorString() then says why (empty for the first case).
     bool claim();
-    // Asks the process holding the lock to show its window; false when it could not be reached.
+    // Asks the process holding the lock to show its window and waits for its answer; false when
+    // it could not be reached or did not answer.
     bool activateRunning();
+
+    QString errorString() const { return m_error; }
+    QString lockFilePath() const { return m_lockPath; }
+    QString serverPath() const { return m_serverPath; }
+
+    // The folder for the lock and the socket: $XDG_RUNTIME_DIR when it is a folder of this user,
+    // otherwise "kelbo-<uid>" in the temp folder, created private. Empty, with the reason in
+    // error, when that folder cannot be used (it belongs to someone else, or is not a folder).
+    static QString runtimeFolder(QString *error);
+    // The name shared by the lock and the socket of the data folder: "kelbo-" and a key of its
+    // absolute path.
+    static QString baseName(const QString &dataFolder);
 
 signals:
     // Another start asked this one to show itself.
     void activationRequested();
 
 private:
-    QString m_folder;
-    QString m_serverName;
+    bool ownerAnswers();
+    bool listen();
+
+    QString m_error;
+    QString m_folder; // where the lock and the socket live; empty when there is none
+    QString m_lockPath;
+    QString m_serverPath;
     QLockFile m_lock;
     QLocalServer m_server;
 };

@@ -113,6 +113,9 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
     Image2->installEventFilter(this);
 
     LoadEditorTables();
+    // The main window found that the data file cannot be saved (or read): say why, once.
+    if (m_saveAllowed && !m_state.saveBlocked.isEmpty())
+        refuseSaving(m_state.saveBlocked);
 }
 
 void Config::LoadEditorTables()

@@ -32,6 +32,10 @@ struct KelboState {
     EntryTable BirthdayTable;
     EntryTable AppointmentTable;
 
+    // Why the data file cannot be saved (or read) at the moment; empty when it can. The
+    // configuration window then keeps saving off and says why.
+    QString saveBlocked;
+
     QString TrayTip = QStringLiteral("Aucun RDV");
     bool SoundPlayed = false;
     bool StartupDone = false;

@@ -2,6 +2,7 @@
 
 #include "alerts.h"
 #include "clock.h"
+#include "data/dataaccess.h"
 #include "data/datafile.h"
 #include "data/state.h"
 #include "daywatch.h"
@@ -217,21 +218,64 @@ void Principal::ScanReminders()
     const QDate today = m_clock.today();
     m_dayWatch->passMade(today);
 
-    if (!QFileInfo::exists(m_state.DataFilePath)) {
+    DataAccess access = checkDataAccess(kelboFolder(), m_state.DataFilePath);
+    const bool exists = QFileInfo::exists(m_state.DataFilePath);
+    if (!exists && access.readProblem.isEmpty() && access.writeProblem.isEmpty()) {
+        m_state.saveBlocked.clear();
+        m_accessReported.clear();
         m_tray.setTip(m_state.TrayTip);
         firstRun();
         return;
     }
-    const ReadResult file = readDataFile(m_state.DataFilePath);
-    if (!file.ok) {
+    // From here on the pass shows what it can read, and says once what it cannot.
+    ReadResult file;
+    if (exists && access.readProblem.isEmpty()) {
+        file = readDataFile(m_state.DataFilePath);
+        if (!file.ok)
+            access.readProblem =
+                QStringLiteral("Impossible de lire le fichier %1 : %2.")
+                    .arg(QDir::toNativeSeparators(m_state.DataFilePath), file.error);
+    }
+    if (file.ok) {
+        applyScan(::ScanReminders(file.bytes, today, m_state.settings), today);
+    } else {
         m_tray.setTip(m_state.TrayTip);
-        m_messages.inform(isVisible() ? this : nullptr,
-                          QStringLiteral("Impossible de lire le fichier : ") + file.error,
-                          QMessageBox::Warning);
+        // Nothing read: a first display with the settings of a first run.
+        if (!m_state.StartupDone)
+            m_state.settings = Settings::defaults();
+    }
+    reportAccess(access);
+    endOfFile();
+}
+
+// A data file that cannot be read or saved (a read-only folder, a file where the folder should
+// be, a file of another user) does not stop Kelbo: the configuration window keeps saving off,
+// and the user is told once, with the path and the reason, over the lists that could be shown.
+void Principal::reportAccess(const DataAccess &access)
+{
+    QStringList problems;
+    for (const QString &problem : {access.readProblem, access.writeProblem}) {
+        if (!problem.isEmpty())
+            problems.append(problem);
+    }
+    if (problems.isEmpty()) {
+        m_state.saveBlocked.clear();
+        m_accessReported.clear();
         return;
     }
-    applyScan(::ScanReminders(file.bytes, today, m_state.settings), today);
-    endOfFile();
+    const QString what = problems.join(u'\n');
+    m_state.saveBlocked =
+        what + QStringLiteral("\nL'enregistrement de la configuration est désactivé.");
+    if (what == m_accessReported)
+        return;
+    m_accessReported = what;
+    const QString text =
+        what + QStringLiteral("\n\nKelbo démarre quand même : il montre ce qu'il a pu lire, mais "
+                              "l'enregistrement de la configuration est désactivé.");
+    qWarning("%s", qPrintable(text));
+    if (!m_state.StartupDone && m_state.settings.showsAtStartup())
+        showCentered();
+    m_messages.inform(isVisible() ? this : nullptr, text, QMessageBox::Warning);
 }
 
 void Principal::applyScan(const ScanResult &result, const QDate &today)

@@ -17,6 +17,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QTimer;
+struct DataAccess;
 struct KelboState;
 struct ScanResult;
 
@@ -65,6 +66,7 @@ private:
     void createControls();
     void layOut();
     void applyScan(const ScanResult &result, const QDate &today);
+    void reportAccess(const DataAccess &access);
     void birthdayAlert();
     void firstRun();
     void installSoundSwitch();
@@ -109,5 +111,6 @@ private:
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
     Announcements m_announcements;
-    QString m_notice; // today's lines waiting for the tray icon to be set up
+    QString m_notice;         // today's lines waiting for the tray icon to be set up
+    QString m_accessReported; // what was said about the data file's access, said only once
 };

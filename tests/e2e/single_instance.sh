@@ -103,7 +103,7 @@ kx_ended "$first" && fail "the first kelbo ended"
 step "a kelbo killed outright leaves its lock behind"
 kill -KILL "$first"
 ended_with "$first" 137 "the killed kelbo"
-[[ -e "$folder/kelbo.lock" ]] || fail "no lock file left by the killed kelbo"
+compgen -G "$XDG_RUNTIME_DIR/kelbo-*.lock" >/dev/null || fail "no lock file left by the killed kelbo"
 kx_wait 15 kx_tray_icon_count 0 || fail "the killed kelbo's icon stayed in the tray"
 
 step "the next start runs all the same"

@@ -434,6 +434,53 @@ private slots:
         QVERIFY(h.button("Command6")->isEnabled());
     }
 
+    // The main window found that the data file cannot be saved (a read-only folder, a file where
+    // the folder should be): the window keeps saving off and says why, once; a file it cannot
+    // read itself is told by its own message only.
+    void saveBlockedByTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("file"); // a fixture, "" for none, "folder" for a folder
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("told"); // the start of what the window says, "" for nothing
+        const QString why =
+            QStringLiteral("Impossible d'écrire dans le dossier /x/kelbo : permission refusée.\n"
+                           "L'enregistrement de la configuration est désactivé.");
+        QTest::newRow("readable file") << "example.ini" << why << why;
+        QTest::newRow("first run") << "" << why << why;
+        QTest::newRow("unreadable file")
+            << "folder" << why << QStringLiteral("Impossible de lire le fichier");
+        QTest::newRow("nothing blocked") << "example.ini"
+                                         << ""
+                                         << "";
+    }
+
+    void saveBlockedByTheMainWindow()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, blocked);
+        QFETCH(QString, told);
+        ConfigHarness h;
+        if (file == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(h.path()));
+        else if (!file.isEmpty())
+            h.writeFile(fixture(file));
+        const QByteArray before = readAll(h.path());
+        h.state.saveBlocked = blocked;
+        h.open();
+
+        QCOMPARE(h.messages.shown.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) {
+            QVERIFY2(h.messages.shown[0].text.startsWith(told),
+                     qPrintable(h.messages.shown[0].text));
+            QCOMPARE(h.messages.shown[0].icon, QMessageBox::Warning);
+        }
+        QCOMPARE(h.button("Command5")->isEnabled(), blocked.isEmpty());
+        h.add(1, QStringLiteral("Paul"), QStringLiteral("02"), QStringLiteral("01"), QString());
+        QCOMPARE(h.button("Command5")->isEnabled(), blocked.isEmpty());
+        QVERIFY(h.button("Command6")->isEnabled());
+        QCOMPARE(readAll(h.path()), before);
+    }
+
     // A file with more entries than a table holds: told once, the first 1000 shown, and saving
     // stays off so that the rest is never dropped from the file.
     void overfullFileDisablesSaving()

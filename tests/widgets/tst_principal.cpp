@@ -3,6 +3,7 @@
 #include "main/daywatch.h"
 #include "main/modicone.h"
 #include "main/principal.h"
+#include "scan/scan.h"
 #include "scriptedmessages.h"
 #include "windowfakes.h"
 
@@ -23,6 +24,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -165,7 +168,12 @@ class TestPrincipal : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QDir(kelboFolder()).removeRecursively(); }
+    void init()
+    {
+        // A test may have left a plain file where the folder goes.
+        QFile::remove(kelboFolder());
+        QDir(kelboFolder()).removeRecursively();
+    }
 
     void windowAndControls()
     {
@@ -402,13 +410,116 @@ private slots:
         p.principal.Form_Load();
         QCOMPARE(p.messages.shown.size(), 1);
         QVERIFY2(p.messages.shown.first().text.startsWith(
-                     QStringLiteral("Impossible de lire le fichier : ")),
+                     QStringLiteral("Impossible de lire le fichier %1 : est un dossier.")
+                         .arg(dataFilePath())),
                  qPrintable(p.messages.shown.first().text));
-        QVERIFY(p.messages.shown.first().text.size() >
-                QStringLiteral("Impossible de lire le fichier : ").size());
         QCOMPARE(configuration.count(), 0);
         QVERIFY(!QFileInfo::exists(soundSwitchPath()));
         QCOMPARE(p.list("List1")->count() + p.list("List2")->count() + p.list("List3")->count(), 0);
+    }
+
+    // A data folder Kelbo cannot use does not stop it: it shows what it can read, says once why
+    // (the path and the reason, in French), and the configuration window gets the reason.
+    void unusableDataFolder_data()
+    {
+        QTest::addColumn<QString>("state"); // what is wrong
+        QTest::addColumn<bool>("readable"); // the lists show the file's records
+        QTest::addColumn<QString>("told");  // the box's first line; %1 the folder, %2 the file
+        QTest::newRow("a file where the folder is")
+            << "folder is a file" << false
+            << "Impossible d'utiliser le dossier %1 : n'est pas un dossier.";
+        QTest::newRow("a folder where the file is")
+            << "file is a folder" << false << "Impossible de lire le fichier %2 : est un dossier.";
+        QTest::newRow("read-only folder")
+            << "folder 0555" << true
+            << "Impossible d'écrire dans le dossier %1 : permission refusée.";
+        QTest::newRow("read-only file")
+            << "file 0444" << true << "Impossible d'écrire le fichier %2 : permission refusée.";
+        QTest::newRow("unreadable file")
+            << "file 0200" << false << "Impossible de lire le fichier %2 : permission refusée.";
+    }
+
+    void unusableDataFolder()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, readable);
+        QFETCH(QString, told);
+        const QByteArray bytes = fixture(QStringLiteral("window-lists.ini"));
+        const QString folder = kelboFolder();
+        const QString file = QDir(folder).filePath(QStringLiteral("Kelbconf.ini"));
+        const auto mode = [](const QString &path, mode_t bits) {
+            return ::chmod(QFile::encodeName(path).constData(), bits) == 0;
+        };
+        if (state == QStringLiteral("folder is a file")) {
+            QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+            QFile plain(folder);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        } else if (state == QStringLiteral("file is a folder")) {
+            QVERIFY(QDir().mkpath(file));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root reads and writes whatever the permissions say");
+            writeFile(file, bytes);
+            QVERIFY(state == QStringLiteral("folder 0555")
+                        ? mode(folder, 0555)
+                        : mode(file, state.right(4).toUInt(nullptr, 8)));
+        }
+
+        Program p;
+        // The start-up display of the test ends at once.
+        p.state.HideRequested = true;
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        VisibilityLog log(&p.principal);
+        p.principal.Form_Load();
+        mode(folder, 0755);
+        mode(file, 0644);
+
+        const QString expected = told.arg(folder, file);
+        QCOMPARE(p.messages.shown.size(), 1);
+        const QString text = p.messages.shown.first().text;
+        QCOMPARE(text.section(u'\n', 0, 0), expected);
+        QVERIFY2(text.endsWith(
+                     QStringLiteral("Kelbo démarre quand même : il montre ce qu'il a pu lire, mais "
+                                    "l'enregistrement de la configuration est désactivé.")),
+                 qPrintable(text));
+        QCOMPARE(p.messages.shown.first().icon, QMessageBox::Warning);
+        QVERIFY(p.state.saveBlocked.startsWith(expected));
+        QCOMPARE(configuration.count(), 0);
+
+        const ScanResult scan = ScanReminders(bytes, Today, Settings::defaults());
+        QCOMPARE(lines(p.list("List1")), readable ? scan.List1 : QStringList());
+        QCOMPARE(lines(p.list("List2")), readable ? scan.List2 : QStringList());
+        QCOMPARE(lines(p.list("List3")), readable ? scan.List3 : QStringList());
+        QVERIFY(p.state.StartupDone);
+        QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
+        QVERIFY(p.tray.isSetUp());
+
+        // Said once: later passes say nothing more while nothing changes.
+        p.principal.ScanReminders();
+        p.principal.activate();
+        QCOMPARE(p.messages.shown.size(), 1);
+        QVERIFY(p.state.saveBlocked.startsWith(expected));
+    }
+
+    // Once the folder can be used again, saving is allowed again.
+    void usableAgainAllowsSaving()
+    {
+        const QString folder = kelboFolder();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        {
+            QFile plain(folder);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
+        Program p;
+        p.state.HideRequested = true;
+        p.principal.Form_Load();
+        QVERIFY(!p.state.saveBlocked.isEmpty());
+        QVERIFY(QFile::remove(folder));
+        installDataFile(QStringLiteral("window-lists.ini"));
+        p.principal.ScanReminders();
+        QCOMPARE(p.state.saveBlocked, QString());
+        QCOMPARE(p.messages.shown.size(), 1);
+        QVERIFY(p.list("List1")->count() > 0);
     }
 
     void listClicks_data()

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# End-to-end test: Kelbo's lock, on a private X server with trayer as the tray host.
+# - The lock and the socket live in $XDG_RUNTIME_DIR, private to the user; SIGTERM and SIGHUP (the
+#   end of a session) end Kelbo with status 0, taking its lock, its socket and its icon with it.
+# - A lock that nobody answers for, garbled or written on another host, does not stop the next
+#   start; that Kelbo then answers a start after it.
+# - A start that cannot go on (its lock folder is a link another user could have placed) says why
+#   in a box titled "Kelbo" and ends with status 1.
+# A missing tool is a failure.
+# Usage: lock.sh KELBO_BINARY
+set -uo pipefail
+
+kelbo=${1:?usage: lock.sh KELBO_BINARY}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=common.sh
+source "$here/common.sh"
+
+kx_require Xvfb trayer xdotool xwininfo xprop import convert comm stat || fail "a tool is missing"
+[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/kelbo"
+{
+    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n'
+    printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$(date +%d)" "$(date +%m)"
+    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n'
+} >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
+
+ended_with()
+{
+    local status
+    kx_wait 15 kx_ended "$1" || fail "$3 is still running"
+    wait "$1" 2>/dev/null
+    status=$?
+    ((status == $2)) || fail "$3 ended with status $status"
+}
+
+main_window_of()
+{
+    local main
+    main=$(kx_main_window_only) && [[ "$(xdotool getwindowpid "$main" 2>/dev/null)" == "$1" ]] &&
+        echo "$main"
+}
+
+# start NAME: starts kelbo, sets $pid, and waits until it has hidden in the tray, alone.
+start()
+{
+    local main
+    kx_spawn "$work/$1.log" "$kelbo"
+    pid=${KX_PIDS[-1]}
+    kx_wait 15 main_window_of "$pid" >/dev/null || fail "$1: no start-up display"
+    main=$(main_window_of "$pid")
+    kx_wait 15 kx_hidden "$main" || fail "$1: the window did not hide"
+    kx_wait 15 kx_tray_icon_count 1 || fail "$1: not one icon in the tray"
+}
+
+# reached NAME: a start beside the running Kelbo $pid shows its window and ends with status 0.
+reached()
+{
+    kx_spawn "$work/$1.log" "$kelbo"
+    ended_with "${KX_PIDS[-1]}" 0 "$1"
+    kx_wait 10 main_window_of "$pid" >/dev/null || fail "$1: the running kelbo's window did not show"
+    kx_tray_icon_count 1 || fail "$1: not one icon in the tray"
+}
+
+locks()
+{
+    compgen -G "$XDG_RUNTIME_DIR/kelbo-*.lock"
+}
+
+sockets()
+{
+    find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'kelbo-*.socket' -type s | grep .
+}
+
+kx_start "$work" || fail "no virtual display with a tray host"
+
+for signal in TERM HUP; do
+    step "SIG$signal ends kelbo cleanly: lock, socket and icon go"
+    start "sig$signal"
+    lock=$(locks) || fail "no lock in \$XDG_RUNTIME_DIR"
+    [[ "$(stat -c %a "$lock")" == 600 ]] || fail "the lock is not private: $(stat -c %a "$lock")"
+    sockets >/dev/null || fail "no socket in \$XDG_RUNTIME_DIR"
+    [[ -z "$(find "$XDG_CONFIG_HOME/kelbo" -name '*.lock')" ]] || fail "a lock in the data folder"
+    kill "-$signal" "$pid"
+    ended_with "$pid" 0 "kelbo after SIG$signal"
+    locks >/dev/null && fail "SIG$signal left the lock: $(locks)"
+    sockets >/dev/null && fail "SIG$signal left the socket: $(sockets)"
+    kx_wait 10 kx_tray_icon_count 0 || fail "SIG$signal left the icon in the tray"
+done
+
+# A lock nobody answers for: kelbo killed outright, its lock then overwritten.
+for kind in garbled "another host" empty; do
+    step "a $kind lock left behind does not stop the next start"
+    start "before-$kind"
+    lock=$(locks) || fail "no lock in \$XDG_RUNTIME_DIR"
+    kill -KILL "$pid"
+    ended_with "$pid" 137 "the killed kelbo"
+    kx_wait 10 kx_tray_icon_count 0 || fail "the killed kelbo's icon stayed in the tray"
+    case $kind in
+    garbled) printf '\x01\xfe garbage\n\n' >"$lock" ;;
+    "another host") printf '%s\nkelbo\nanother-host\n0123456789abcdef\n' "$$" >"$lock" ;;
+    empty) : >"$lock" ;;
+    esac
+    start "after-$kind"
+    reached "reach-$kind"
+    kx_tray_quit || fail "could not choose \"Quitter\" in the tray menu"
+    ended_with "$pid" 0 "kelbo"
+done
+
+step "a start that cannot go on says why in a box and ends with status 1"
+# Without a runtime folder the lock goes to kelbo-<uid> in the temp folder; a link there could
+# lead anywhere, so Kelbo refuses it.
+mkdir -p "$work/tmp" "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/tmp/kelbo-$(id -u)"
+TMPDIR="$work/tmp" XDG_RUNTIME_DIR="" kx_spawn "$work/refused.log" "$kelbo"
+refused=${KX_PIDS[-1]}
+kx_wait 15 kx_dialog Kelbo >/dev/null || fail "no message box titled \"Kelbo\""
+box=$(kx_dialog Kelbo)
+kx_wait 5 grep -qF "Kelbo ne peut pas démarrer : $work/tmp/kelbo-$(id -u) n'est pas un dossier" \
+    "$work/refused.log" || fail "the box does not say why"
+kx_main_window_only >/dev/null && fail "a main window beside the box"
+kx_focus "$box" || fail "the box cannot take the keyboard"
+xdotool key Return
+ended_with "$refused" 1 "the refused start"
+[[ -z "$(ls -A "$work/elsewhere")" ]] || fail "kelbo wrote through the link"
+echo "PASS"
