@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <QTest>
@@ -465,16 +466,20 @@ private slots:
                         : mode(file, state.right(4).toUInt(nullptr, 8)));
         }
 
+        // Whatever happens, the next test can clean up.
+        const auto restore = qScopeGuard([&] {
+            mode(folder, 0755);
+            mode(file, 0644);
+        });
         Program p;
         // The start-up display of the test ends at once.
         p.state.HideRequested = true;
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         VisibilityLog log(&p.principal);
         p.principal.Form_Load();
-        mode(folder, 0755);
-        mode(file, 0644);
 
-        const QString expected = told.arg(folder, file);
+        const QString expected =
+            QString(told).replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), file);
         QCOMPARE(p.messages.shown.size(), 1);
         const QString text = p.messages.shown.first().text;
         QCOMPARE(text.section(u'\n', 0, 0), expected);
