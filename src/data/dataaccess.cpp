@@ -26,9 +26,10 @@ QString folderProblem(const QString &folder)
     };
     if (::stat(name.constData(), &info) != 0) {
         const int error = errno;
-        if (error != ENOENT)
+        if (error != ENOENT && error != ENOTDIR)
             return problem("Impossible d'utiliser le dossier", folder, error);
-        // A save creates the missing folder: the nearest existing folder above must let it.
+        // A save creates the missing folder: the nearest existing path above must be a folder
+        // that lets it.
         QString above = QDir::cleanPath(folder);
         do {
             above = QDir::cleanPath(above + QStringLiteral("/.."));
