@@ -117,11 +117,17 @@ protected:
 };
 
 // The main window with stand-ins for the date, the sounds, the message boxes and the tray's
-// presence.
+// presence. `trayKind` is the tray the desktop has at each look; a test may change it.
 struct Program {
     explicit Program(bool trayAvailable = true,
                      const QStringList &frames = Modicone::defaultFramePaths())
-        : tray([trayAvailable] { return trayAvailable; }, frames),
+        : trayKind(trayAvailable ? TrayPresence::Kind::XEmbed : TrayPresence::Kind::None),
+          tray(
+              [this] {
+                  ++trayLooks;
+                  return trayKind;
+              },
+              frames),
           principal(state, messages, alerts, clock, tray, notifications)
     {
     }
@@ -140,6 +146,8 @@ struct Program {
 
     void tick() { QMetaObject::invokeMethod(timer1(), "timeout"); }
 
+    TrayPresence::Kind trayKind;
+    int trayLooks = 0;
     KelboState state;
     ScriptedMessages messages;
     CountingAlerts alerts;
