@@ -25,8 +25,7 @@ int codeOf(QSystemTrayIcon::ActivationReason reason)
 constexpr int BalloonMs = 10000;
 } // namespace
 
-Modicone::Modicone(QObject *parent)
-    : Modicone(&TrayPresence::current, defaultFramePaths(), parent)
+Modicone::Modicone(QObject *parent) : Modicone(&TrayPresence::current, defaultFramePaths(), parent)
 {
 }
 

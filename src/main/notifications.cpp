@@ -48,8 +48,7 @@ QVariant imageData(const QString &picture)
     QDBusArgument argument;
     argument.beginStructure();
     argument << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
-             << QByteArray(reinterpret_cast<const char *>(image.constBits()),
-                           image.sizeInBytes());
+             << QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
     argument.endStructure();
     return QVariant::fromValue(argument);
 }

@@ -29,8 +29,7 @@ public:
     explicit DesktopNotifications(Modicone &tray, QObject *parent = nullptr);
 
     void showInTray(const QString &title, const QString &text) override;
-    bool sendToDesktop(const QString &title, const QString &text,
-                       const QString &picture) override;
+    bool sendToDesktop(const QString &title, const QString &text, const QString &picture) override;
 
     // The body as the service shows it: a service that reads markup gets the text escaped, so
     // that a name with "<b>" in it shows as typed.

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 #include <memory>
-#include <xcb/xcb.h>
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -52,8 +52,8 @@ bool TrayPresence::statusNotifierHost()
 
 bool TrayPresence::xembedTray()
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto *x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
         return false;
     xcb_connection_t *connection = x11->connection();

@@ -8,8 +8,8 @@ namespace TrayPresence
 {
 enum class Kind {
     None,
-    XEmbed,          // an X11 tray that embeds the icon's window (trayer, stalonetray, ...)
-    StatusNotifier,  // a StatusNotifierItem host on the session bus (KDE, Xfce, LXQt, waybar, ...)
+    XEmbed,         // an X11 tray that embeds the icon's window (trayer, stalonetray, ...)
+    StatusNotifier, // a StatusNotifierItem host on the session bus (KDE, Xfce, LXQt, waybar, ...)
 };
 
 // A StatusNotifierItem host is registered with the watcher on the session bus.
