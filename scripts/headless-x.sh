@@ -59,7 +59,7 @@ kx_display_settled()
 }
 
 # kx_start WORKDIR: a virtual screen of its own (a free display number, no TCP) with trayer at
-# its bottom right; exports DISPLAY. Kelbo's own session bus and Wayland are kept out, so that the
+# its bottom right; exports DISPLAY. The session bus and Wayland are kept out, so that the
 # icon goes to trayer. Display numbers are drawn at random far above the usual ones, so that
 # servers started by hand or by other tests at the same time are left alone.
 kx_start()
@@ -88,7 +88,10 @@ kx_start()
         return 1
     fi
     export DISPLAY
-    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    unset WAYLAND_DISPLAY
+    # No session bus: an unset address would make the D-Bus library start one for the display
+    # (dbus-launch), which would outlive the display and start a notification service.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
     export QT_QPA_PLATFORM=xcb
     mkdir -p "$dir/runtime"
     chmod 700 "$dir/runtime"
