@@ -10,12 +10,15 @@ import sys
 from pathlib import Path
 
 RATE = 22050
-SAMPLES = 4410  # 0.2 seconds
+SAMPLES = 4410  # the tone: 0.2 seconds
+# Silence on both sides of the tone: a sound system may swallow the first and last tenth of a
+# second of a stream while it starts and drains it; the silence goes then, not the tone.
+PADDING = 3308  # 0.15 seconds
 FREQUENCY = 880.0  # A5: clear over speakers of any size
 
 
 def samples():
-    out = bytearray()
+    out = bytearray([128] * PADDING)
     for i in range(SAMPLES):
         t = i / RATE
         attack = min(1.0, t / 0.005)
@@ -24,6 +27,7 @@ def samples():
         wave = math.sin(2 * math.pi * FREQUENCY * t) + 0.2 * math.sin(4 * math.pi * FREQUENCY * t)
         value = 0.7 * attack * release * decay * wave / 1.2
         out.append(max(0, min(255, 128 + round(127 * value))))
+    out.extend([128] * PADDING)
     return bytes(out)
 
 
