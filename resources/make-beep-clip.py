@@ -13,7 +13,7 @@ RATE = 22050
 SAMPLES = 4410  # the tone: 0.2 seconds
 # Silence on both sides of the tone: a sound system may swallow the first and last tenth of a
 # second of a stream while it starts and drains it; the silence goes then, not the tone.
-PADDING = 3308  # 0.15 seconds
+PADDING = 3307  # 0.15 seconds
 FREQUENCY = 880.0  # A5: clear over speakers of any size
 
 
