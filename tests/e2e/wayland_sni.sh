@@ -196,17 +196,6 @@ event "$(id_of Configuration)" || fail "the menu event failed"
 kx_wait 10 window "Configuration Kelbo" || fail "no configuration window"
 shot wayland-configuration
 
-if [[ -n "${KELBO_E2E_SHOTS:-}" ]]; then
-    # The menu as waybar draws it: a right click on the tray, through sway's seat cursor.
-    swaymsg 'seat seat0 cursor set 1010 15' >/dev/null 2>&1
-    swaymsg 'seat seat0 cursor press button3' >/dev/null 2>&1
-    swaymsg 'seat seat0 cursor release button3' >/dev/null 2>&1
-    sleep 1
-    shot wayland-waybar-menu
-    swaymsg 'seat seat0 cursor press button1' >/dev/null 2>&1
-    swaymsg 'seat seat0 cursor release button1' >/dev/null 2>&1
-fi
-
 step "the menu's \"Quitter\" ends kelbo with status 0"
 event "$(id_of Quitter)" || fail "the menu event failed"
 kx_wait 10 kx_ended "$kelbo_pid" || fail "kelbo is still running after \"Quitter\""
