@@ -58,10 +58,10 @@ kx_display_settled()
     kx_ended "$2" || kx_display_ours "$1" "$2"
 }
 
-# kx_start WORKDIR: a virtual screen of its own (a free display number, no TCP) with trayer at
-# its bottom right; exports DISPLAY. Kelbo's own session bus and Wayland are kept out, so that the
-# icon goes to trayer. Display numbers are drawn at random far above the usual ones, so that
-# servers started by hand or by other tests at the same time are left alone.
+# kx_start WORKDIR [--no-tray]: a virtual screen of its own (a free display number, no TCP) with
+# trayer at its bottom right (unless --no-tray); exports DISPLAY. The session bus and Wayland are
+# kept out, so that the icon goes to trayer. Display numbers are drawn at random far above the
+# usual ones, so that servers started by hand or by other tests at the same time are left alone.
 kx_start()
 {
     local dir=$1 attempt number pid
@@ -88,11 +88,21 @@ kx_start()
         return 1
     fi
     export DISPLAY
-    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    unset WAYLAND_DISPLAY
+    # No session bus: an unset address would make the D-Bus library start one for the display
+    # (dbus-launch), which would outlive the display and start a notification service.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
     export QT_QPA_PLATFORM=xcb
     mkdir -p "$dir/runtime"
     chmod 700 "$dir/runtime"
     export XDG_RUNTIME_DIR="$dir/runtime"
+    [[ "${2:-}" == --no-tray ]] || kx_start_tray "$dir"
+}
+
+# kx_start_tray WORKDIR: starts trayer at the bottom right of the display and waits for it.
+kx_start_tray()
+{
+    local dir=$1
     kx_spawn "$dir/trayer.log" trayer --edge bottom --align right --widthtype request \
         --height 32 --SetDockType true --transparent false
     if ! kx_wait 15 kx_tray_ready; then

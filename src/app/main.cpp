@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     SystemAlerts alerts;
     Clock clock;
     Modicone tray;
-    DesktopNotifications notifications(tray.trayIcon());
+    DesktopNotifications notifications(tray);
     Principal principal(state, messages, alerts, clock, tray, notifications);
     QObject::connect(&instance, &SingleInstance::activationRequested, &principal,
                      &Principal::activate);

@@ -12,15 +12,19 @@ public:
     virtual ~Alerts() = default;
     // Plays the birthday clip (a file path or a ":/" resource path).
     virtual void playBirthdaySound(const QString &clip) = 0;
-    // The system beep of an appointment of today.
+    // The beep of an appointment of today.
     virtual void beep() = 0;
 };
 
-// The real sounds: the clip through the sound system, the beep through the window system.
-// A clip that cannot be played stays silent; nothing is reported.
+// The real sounds, both through the sound system: the birthday clip, and the built-in beep clip.
+// The window system's bell is muted on most desktops and does not exist on Wayland, so the beep
+// is a clip too. A clip that cannot be played stays silent; nothing is reported.
 class SystemAlerts : public Alerts
 {
 public:
+    // The beep among the resources.
+    static const QString BeepClip;
+
     SystemAlerts();
     ~SystemAlerts() override;
 
@@ -28,6 +32,8 @@ public:
     void beep() override;
 
 private:
-    // Made on the first clip only: opening the sound system costs time at start-up.
-    std::unique_ptr<QSoundEffect> m_effect;
+    // Each made on its first use only: opening the sound system costs time at start-up. Two
+    // effects, so that a beep never cuts the tune short when both fall in one pass.
+    std::unique_ptr<QSoundEffect> m_tune;
+    std::unique_ptr<QSoundEffect> m_beep;
 };

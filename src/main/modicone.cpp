@@ -1,5 +1,6 @@
 #include "modicone.h"
 
+#include <QMenu>
 #include <QTextDocument>
 
 namespace
@@ -20,22 +21,28 @@ int codeOf(QSystemTrayIcon::ActivationReason reason)
     }
     return Modicone::MouseMove;
 }
+
+constexpr int BalloonMs = 10000;
 } // namespace
 
-Modicone::Modicone(QObject *parent)
-    : Modicone(&QSystemTrayIcon::isSystemTrayAvailable, defaultFramePaths(), parent)
+Modicone::Modicone(QObject *parent) : Modicone(&TrayPresence::current, defaultFramePaths(), parent)
 {
 }
 
-Modicone::Modicone(std::function<bool()> trayAvailable, const QStringList &framePaths,
+Modicone::Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringList &framePaths,
                    QObject *parent)
-    : QObject(parent), m_trayAvailable(std::move(trayAvailable)), m_framePaths(framePaths),
-      m_icon(this)
+    : QObject(parent), m_trayKind(std::move(trayKind)), m_framePaths(framePaths)
 {
-    connect(
-        &m_icon, &QSystemTrayIcon::activated, this,
-        [this](QSystemTrayIcon::ActivationReason reason) { emit mouseMessage(codeOf(reason)); });
+    m_look.setObjectName(QStringLiteral("TrayLook"));
+    m_look.setInterval(LookIntervalMs);
+    connect(&m_look, &QTimer::timeout, this, &Modicone::look);
+    m_grace.setObjectName(QStringLiteral("TrayGrace"));
+    m_grace.setSingleShot(true);
+    m_grace.setInterval(GraceMs);
+    connect(&m_grace, &QTimer::timeout, this, &Modicone::trayMissing);
 }
+
+Modicone::~Modicone() = default;
 
 QStringList Modicone::defaultFramePaths()
 {
@@ -48,19 +55,42 @@ QString Modicone::recordTip(const QString &tip)
     return tip.left(TipLength).leftJustified(TipLength, u' ');
 }
 
-QString Modicone::trayToolTip(const QString &szTip)
+QString Modicone::trayToolTip(const QString &szTip, TrayPresence::Kind kind)
 {
     // The padding is the record's; shown, it would only widen the tooltip.
     qsizetype end = szTip.size();
     while (end > 0 && szTip.at(end - 1) == u' ')
         --end;
     const QString text = szTip.left(end);
-    // Tooltips are shown as rich text when they look like markup: such a text is escaped, and
-    // kept on one line as a plain tooltip is.
+    if (kind == TrayPresence::Kind::StatusNotifier)
+        return text.toHtmlEscaped();
+    // Qt's own tooltip shows a text as rich text when it looks like markup: such a text is
+    // escaped, and kept on one line as a plain tooltip is.
     if (!Qt::mightBeRichText(text))
         return text;
     return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
+}
+
+QSystemTrayIcon &Modicone::trayIcon()
+{
+    if (!m_icon) {
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    emit mouseMessage(codeOf(reason));
+                });
+        if (m_menu)
+            m_icon->setContextMenu(m_menu);
+    }
+    return *m_icon;
+}
+
+void Modicone::setContextMenu(QMenu *menu)
+{
+    m_menu = menu;
+    if (m_icon)
+        m_icon->setContextMenu(menu);
 }
 
 Modicone::Setup Modicone::setup(const QString &tip)
@@ -76,11 +106,33 @@ Modicone::Setup Modicone::setup(const QString &tip)
         return Setup::FramesMissing;
     m_frames = frames;
     m_record = TrayRecord{recordTip(tip), 1};
-    if (!trayAvailable())
-        return Setup::NoTray;
+    m_kind = m_trayKind();
+    if (m_kind == TrayPresence::Kind::None) {
+        m_look.start();
+        m_grace.start();
+        return Setup::Waiting;
+    }
+    putIn();
+    return Setup::Done;
+}
+
+// Once a second while there is no tray; the icon goes in with the first tray seen.
+void Modicone::look()
+{
+    m_kind = m_trayKind();
+    if (m_kind == TrayPresence::Kind::None)
+        return;
+    m_look.stop();
+    m_grace.stop();
+    putIn();
+    emit iconAdded();
+}
+
+void Modicone::putIn()
+{
+    trayIcon();
     add();
     m_setUp = true;
-    return Setup::Done;
 }
 
 void Modicone::add()
@@ -95,17 +147,20 @@ void Modicone::modify()
 
 void Modicone::send(bool adding)
 {
-    if (m_record.IconFrame == 0)
+    if (m_record.IconFrame == 0 || m_kind == TrayPresence::Kind::None)
         return;
-    m_icon.setIcon(frame(m_record.IconFrame));
-    m_icon.setToolTip(trayToolTip(m_record.szTip));
+    QSystemTrayIcon &icon = trayIcon();
+    icon.setIcon(frame(m_record.IconFrame));
+    icon.setToolTip(trayToolTip(m_record.szTip, m_kind));
     if (adding)
-        m_icon.show();
+        icon.show();
 }
 
+// The record follows every pass, also while the icon waits for a tray: it goes in with the
+// latest tooltip.
 void Modicone::setTip(const QString &tip)
 {
-    if (!m_setUp)
+    if (m_record.IconFrame == 0)
         return;
     m_record.szTip = recordTip(tip);
     modify();
@@ -129,5 +184,14 @@ void Modicone::rest()
 
 void Modicone::remove()
 {
-    m_icon.hide();
+    m_look.stop();
+    m_grace.stop();
+    if (m_icon)
+        m_icon->hide();
+}
+
+void Modicone::showMessage(const QString &title, const QString &text)
+{
+    if (m_setUp && m_icon)
+        m_icon->showMessage(title, text, QSystemTrayIcon::Information, BalloonMs);
 }

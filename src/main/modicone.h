@@ -1,14 +1,23 @@
 #pragma once
 
+#include "traypresence.h"
+
 #include <functional>
+#include <memory>
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+class QMenu;
 
 // Kelbo's icon in the system tray: the record of what the tray shows (tooltip and animation
-// frame), the add and modify operations, and the tray's clicks turned into mouse codes.
+// frame), the add and modify operations, and the tray's clicks turned into mouse codes. When the
+// desktop has no tray yet (a panel that starts after Kelbo), the icon waits and goes in as soon
+// as a tray appears.
 class Modicone : public QObject
 {
     Q_OBJECT
@@ -16,6 +25,10 @@ class Modicone : public QObject
 public:
     static constexpr int TipLength = 64;
     static constexpr int IconFrameCount = 4;
+    // How long Kelbo waits at start for a tray before it says there is none; it goes on looking
+    // afterwards, once a second, until the icon is in.
+    static constexpr int GraceMs = 30000;
+    static constexpr int LookIntervalMs = 1000;
 
     // Mouse codes sent to the main window.
     static constexpr int MouseMove = 512;
@@ -32,29 +45,42 @@ public:
     enum class Setup {
         Done,
         FramesMissing, // the frames could not be loaded: nothing was sent to the tray
-        NoTray,        // the desktop has no system tray to take the icon
+        Waiting,       // no tray yet: iconAdded() or, after the grace, trayMissing() follows
     };
 
     // The real tray and the candle frames of the resources.
     explicit Modicone(QObject *parent = nullptr);
-    // trayAvailable tells whether the desktop has a system tray; framePaths name the frames.
-    Modicone(std::function<bool()> trayAvailable, const QStringList &framePaths,
+    // trayKind tells which tray the desktop has now; framePaths name the frames.
+    Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringList &framePaths,
              QObject *parent = nullptr);
+    ~Modicone() override;
 
     static QStringList defaultFramePaths();
     // A tooltip as the record keeps it.
     static QString recordTip(const QString &tip);
     // The tooltip text handed to the tray: the record's text without its padding, written so
-    // that a text that looks like markup still shows as typed.
-    static QString trayToolTip(const QString &szTip);
+    // that a text that looks like markup still shows as typed. A StatusNotifierItem host reads
+    // the text as markup: there every text is escaped.
+    static QString trayToolTip(const QString &szTip, TrayPresence::Kind kind);
 
-    bool trayAvailable() const { return m_trayAvailable(); }
+    bool trayAvailable() const { return m_trayKind() != TrayPresence::Kind::None; }
+    // The tray the icon went to; None until it is in.
+    TrayPresence::Kind kind() const { return m_kind; }
     const TrayRecord &record() const { return m_record; }
     // IconState "E": the icon has been added.
     bool isSetUp() const { return m_setUp; }
+    // Set up without a tray, and still looking for one.
+    bool isWaiting() const { return m_look.isActive(); }
     const QIcon &frame(int index) const { return m_frames.at(index - 1); }
 
-    // Loads the frames, fills the record with frame 1 and tip, and adds the icon.
+    // The menu of the icon, drawn by the tray (a DBusMenu for a StatusNotifierItem host, Qt's
+    // own pop-up on XEmbed).
+    void setContextMenu(QMenu *menu);
+    // The time the set-up waits for a tray before trayMissing(); for tests.
+    void setGrace(int ms) { m_grace.setInterval(ms); }
+
+    // Loads the frames and fills the record with frame 1 and tip; adds the icon when there is a
+    // tray, otherwise waits for one.
     Setup setup(const QString &tip);
     // Operation 0: shows the icon of the record; nothing while the record is empty.
     void add();
@@ -68,20 +94,34 @@ public:
     void rest();
     // Takes the icon out of the tray, as the program ends.
     void remove();
+    // A message from the icon (the tray's balloon); nothing while the icon is not in.
+    void showMessage(const QString &title, const QString &text);
 
-    QSystemTrayIcon &trayIcon() { return m_icon; }
+    // The icon, made on first use. Kelbo makes it only once a tray is there: Qt chooses the way
+    // to the tray when the icon is made.
+    QSystemTrayIcon &trayIcon();
 
 signals:
     // A mouse code of the icon: LeftButtonDown, RightButtonDown, ...
     void mouseMessage(int code);
+    // The icon went into a tray that appeared after the set-up.
+    void iconAdded();
+    // The grace is over and there is still no tray.
+    void trayMissing();
 
 private:
     void send(bool adding);
+    void look();
+    void putIn();
 
-    std::function<bool()> m_trayAvailable;
+    std::function<TrayPresence::Kind()> m_trayKind;
     QStringList m_framePaths;
     QList<QIcon> m_frames;
     TrayRecord m_record;
     bool m_setUp = false;
-    QSystemTrayIcon m_icon;
+    TrayPresence::Kind m_kind = TrayPresence::Kind::None;
+    QPointer<QMenu> m_menu;
+    QTimer m_look;
+    QTimer m_grace;
+    std::unique_ptr<QSystemTrayIcon> m_icon;
 };

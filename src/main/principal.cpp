@@ -13,7 +13,6 @@
 #include "twips.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -32,6 +31,8 @@
 #include <QTimer>
 
 const QString Principal::BirthdayClip = QStringLiteral(":/birthday.wav");
+const QString Principal::CandlePicture = QStringLiteral(":/candle1.svg");
+const QString Principal::GiftPicture = QStringLiteral(":/giftbox.svg");
 
 namespace
 {
@@ -101,6 +102,11 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     createControls();
     layOut();
     connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);
+    connect(&m_tray, &Modicone::iconAdded, this, &Principal::trayArrived);
+    connect(&m_tray, &Modicone::trayMissing, this, &Principal::trayMissing);
+    // The tray draws the menu itself: a DBusMenu on a StatusNotifierItem host, Qt's pop-up on an
+    // XEmbed tray.
+    m_tray.setContextMenu(edition);
     m_dayWatch = new DayWatch(m_clock, this);
     m_dayWatch->setObjectName(QStringLiteral("DayWatch"));
     connect(m_dayWatch, &DayWatch::dayChanged, this, &Principal::newDay);
@@ -293,23 +299,25 @@ void Principal::applyScan(const ScanResult &result, const QDate &today)
     const QStringList news = m_announcements.take(today, linesOfToday(result));
     if (!news.isEmpty()) {
         m_notice = news.join(u'\n');
-        // The first pass runs before the tray icon exists; its news waits for the icon.
-        if (m_tray.isSetUp() || m_traySetUpFailed)
+        m_noticePicture = result.List2.isEmpty() ? GiftPicture : CandlePicture;
+        // The first pass runs before the tray set-up; its news waits for the end of the start.
+        if (m_trayStarted)
             announce();
     }
 }
 
-// One message with today's lines: from the tray icon, or through the desktop's notification
-// service when there is no tray to show it.
+// One message with today's lines: Kelbo's own through the desktop's notification service, or,
+// on a desktop without one, from the tray icon; without either it waits for the icon.
 void Principal::announce()
 {
     if (m_notice.isEmpty())
         return;
     const QString title = QStringLiteral("Kelbo");
-    if (m_tray.isSetUp() && m_tray.trayAvailable())
+    if (!m_notifications.sendToDesktop(title, m_notice, m_noticePicture)) {
+        if (!m_tray.isSetUp())
+            return;
         m_notifications.showInTray(title, m_notice);
-    else
-        m_notifications.sendToDesktop(title, m_notice);
+    }
     m_notice.clear();
 }
 
@@ -370,6 +378,8 @@ void Principal::endOfFile()
     m_state.HideRequested = false;
     if (canHideIntoTray())
         hide();
+    else
+        m_keptForTray = isVisible();
 }
 
 // Waits StartupDelay seconds while the window answers the user; "&Masquer" ends it early.
@@ -391,23 +401,44 @@ void Principal::startupWait()
 
 void Principal::setUpTray()
 {
-    QString error;
+    m_trayStarted = true;
     switch (m_tray.setup(m_state.TrayTip)) {
     case Modicone::Setup::Done:
+    case Modicone::Setup::Waiting: // the window stays up if it is; the tray says what follows
         return;
     case Modicone::Setup::FramesMissing:
-        error = QStringLiteral("Erreur V99100-Icn-C");
-        break;
-    case Modicone::Setup::NoTray:
-        error = QStringLiteral("Erreur V99100-Icn-O");
-        break;
+        trayFailed(QStringLiteral("Erreur V99100-Icn-C"));
+        return;
     }
-    // Without an icon the window is the only way back to the program: it stays on screen.
+}
+
+// Without an icon the window is the only way back to the program: it stays on screen.
+void Principal::trayFailed(const QString &error)
+{
     m_traySetUpFailed = true;
     // Today's reminders are not held up by the error box.
     announce();
     m_messages.inform(isVisible() ? this : nullptr, error);
     showCentered();
+}
+
+// The grace is over with still no tray; the icon still goes in if a tray comes later.
+void Principal::trayMissing()
+{
+    trayFailed(QStringLiteral("Erreur V99100-Icn-O"));
+}
+
+// A tray came after the start. Within the grace, the window kept up for want of a tray hides
+// as the start-up display would have hidden it; after the error box it stays until the user
+// hides it.
+void Principal::trayArrived()
+{
+    const bool errorShown = m_traySetUpFailed;
+    m_traySetUpFailed = false;
+    if (!errorShown && m_keptForTray && isVisible())
+        hide();
+    m_keptForTray = false;
+    announce();
 }
 
 bool Principal::canHideIntoTray() const
@@ -474,6 +505,7 @@ void Principal::Command1_Click()
 void Principal::Command2_Click()
 {
     hide();
+    m_keptForTray = false;
     m_tray.add();
     m_state.HideRequested = true;
     if (m_wait)
@@ -502,9 +534,7 @@ void Principal::trayMessage(int code)
         if (!isVisible())
             activate();
         break;
-    case Modicone::RightButtonDown:
-        edition->popup(QCursor::pos());
-        break;
+    case Modicone::RightButtonDown: // the tray shows the menu
     default:
         break;
     }

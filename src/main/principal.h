@@ -31,6 +31,9 @@ class Principal : public QWidget
 public:
     // The birthday clip among the resources.
     static const QString BirthdayClip;
+    // The pictures of today's message: a birthday's candle, or the gift box for appointments.
+    static const QString CandlePicture;
+    static const QString GiftPicture;
 
     Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
               Modicone &tray, Notifications &notifications, QWidget *parent = nullptr);
@@ -73,6 +76,9 @@ private:
     void endOfFile();
     void startupWait();
     void setUpTray();
+    void trayFailed(const QString &error);
+    void trayMissing();
+    void trayArrived();
     void announce();
     void newDay();
     bool canHideIntoTray() const;
@@ -107,10 +113,13 @@ private:
 
     double m_scale = 1.0;
     bool m_centred = false;
-    bool m_traySetUpFailed = false;
+    bool m_trayStarted = false;     // the tray set-up has run
+    bool m_traySetUpFailed = false; // an error box said there is no icon
+    bool m_keptForTray = false;     // the start-up display ended without a tray to hide into
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
     Announcements m_announcements;
-    QString m_notice;         // today's lines waiting for the tray icon to be set up
+    QString m_notice; // today's lines waiting for the end of the start or for a way to show them
+    QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
 };

@@ -2,15 +2,20 @@
 #include "data/state.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"
+#include "main/notifications.h"
 #include "main/principal.h"
 #include "scan/scan.h"
 #include "scriptedmessages.h"
 #include "windowfakes.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -32,6 +37,8 @@ namespace
 {
 // The fixtures' lists are written for this Thursday.
 const QDate Today(2026, 3, 12);
+// The wait for a tray, shortened from its 30 seconds.
+constexpr int GraceMs = 300;
 
 QByteArray fixture(const QString &name)
 {
@@ -121,11 +128,17 @@ protected:
 };
 
 // The main window with stand-ins for the date, the sounds, the message boxes and the tray's
-// presence.
+// presence. `trayKind` is the tray the desktop has at each look; a test may change it.
 struct Program {
     explicit Program(bool trayAvailable = true,
                      const QStringList &frames = Modicone::defaultFramePaths())
-        : tray([trayAvailable] { return trayAvailable; }, frames),
+        : trayKind(trayAvailable ? TrayPresence::Kind::XEmbed : TrayPresence::Kind::None),
+          tray(
+              [this] {
+                  ++trayLooks;
+                  return trayKind;
+              },
+              frames),
           principal(state, messages, alerts, clock, tray, notifications)
     {
     }
@@ -144,6 +157,8 @@ struct Program {
 
     void tick() { QMetaObject::invokeMethod(timer1(), "timeout"); }
 
+    TrayPresence::Kind trayKind;
+    int trayLooks = 0;
     KelboState state;
     ScriptedMessages messages;
     CountingAlerts alerts;
@@ -152,6 +167,21 @@ struct Program {
     RecordingNotifications notifications;
     Principal principal;
 };
+
+// What the notifications carried: "tray: text", or "bus PICTURE: text"; a title other than
+// "Kelbo" is listed before its message.
+QStringList sentMessages(const RecordingNotifications &notifications)
+{
+    QStringList out;
+    for (const RecordingNotifications::Sent &s : notifications.sent) {
+        if (s.title != QStringLiteral("Kelbo"))
+            out.append(QStringLiteral("title: ") + s.title);
+        out.append(s.tray
+                       ? QStringLiteral("tray: ") + s.text
+                       : QStringLiteral("bus %1: %2").arg(QFileInfo(s.picture).fileName(), s.text));
+    }
+    return out;
+}
 
 QPoint centreOfLine(QListWidget *list, int row)
 {
@@ -709,7 +739,9 @@ private slots:
         QVERIFY(p.principal.isVisible());
     }
 
-    void rightClickOpensTheMenu()
+    // The menu is the icon's own, so that the tray draws it (a DBusMenu for a StatusNotifierItem
+    // host): "Configuration", a separator, "Quitter". Kelbo opens no menu window itself.
+    void trayMenu()
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
@@ -717,15 +749,21 @@ private slots:
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         QSignalSpy quit(&p.principal, &Principal::quitRequested);
 
-        emit p.tray.trayIcon().activated(QSystemTrayIcon::Context);
-        QTRY_VERIFY(p.edition()->isVisible());
-        p.edition()->findChild<QAction *>(QStringLiteral("configuration"))->trigger();
-        QCOMPARE(configuration.count(), 1);
-        p.edition()->hide();
+        QMenu *menu = p.tray.trayIcon().contextMenu();
+        QVERIFY(menu);
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(items, QStringList({"Configuration", "-", "Quitter"}));
 
         emit p.tray.trayIcon().activated(QSystemTrayIcon::Context);
-        QTRY_VERIFY(p.edition()->isVisible());
-        p.edition()->findChild<QAction *>(QStringLiteral("Quitter"))->trigger();
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QVERIFY(!p.principal.isVisible());
+
+        menu->actions().at(0)->trigger();
+        QCOMPARE(configuration.count(), 1);
+        menu->actions().at(2)->trigger();
         QCOMPARE(quit.count(), 1);
         QVERIFY(!p.tray.trayIcon().isVisible());
         QVERIFY(!p.principal.isVisible());
@@ -813,13 +851,18 @@ private slots:
         QVERIFY(!p.tray.trayIcon().isVisible());
     }
 
+    // No tray at all: after the grace, the error box, and the window stays for good.
     void noTray()
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p(false);
+        p.tray.setGrace(GraceMs);
         VisibilityLog log(&p.principal);
         p.principal.Form_Load();
-        QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QVERIFY(p.tray.isWaiting());
+        QCOMPARE(p.messages.texts(), QStringList());
+        QVERIFY(p.principal.isVisible());
+        QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
         QCOMPARE(p.messages.shown.first().icon, QMessageBox::NoIcon);
         QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show}));
         QVERIFY(!p.tray.isSetUp());
@@ -836,10 +879,11 @@ private slots:
     void noTrayAtFirstRun()
     {
         Program p(false);
+        p.tray.setGrace(GraceMs);
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         p.principal.Form_Load();
         QCOMPARE(configuration.count(), 1);
-        QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
         QVERIFY(p.principal.isVisible());
     }
 
@@ -849,8 +893,10 @@ private slots:
         bytes.replace("[Configuration]\r\n 0 \r\n 1 ", "[Configuration]\r\n 0 \r\n 0 ");
         writeFile(dataFilePath(), bytes);
         Program p(false);
+        p.tray.setGrace(GraceMs);
         p.principal.Form_Load();
-        QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QVERIFY(!p.principal.isVisible());
+        QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
         QVERIFY(p.principal.isVisible());
     }
 
@@ -867,6 +913,126 @@ private slots:
         QVERIFY(!p.tray.trayIcon().isVisible());
         p.tick();
         QCOMPARE(p.tray.record().IconFrame, 0);
+    }
+
+    void lateTray_data()
+    {
+        QTest::addColumn<int>("graceMs");
+        QTest::addColumn<int>("arrivalMs"); // after the set-up
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("windowAfter");
+        QTest::newRow("within the grace: no box, the window hides")
+            << 5000 << 300 << QStringList() << false;
+        QTest::newRow("after the grace: the box, the window stays")
+            << 200 << 600 << QStringList{"Erreur V99100-Icn-O"} << true;
+    }
+
+    // A panel that starts after Kelbo: the icon goes in with the first look that finds a tray,
+    // with the latest tooltip and today's message; the candle then burns down.
+    void lateTray()
+    {
+        QFETCH(int, graceMs);
+        QFETCH(int, arrivalMs);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, windowAfter);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.tray.setGrace(graceMs);
+        p.principal.Form_Load();
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.tray.isSetUp());
+        QCOMPARE(p.notifications.sent.size(), 0);
+        p.clock.date = Today.addDays(1);
+        p.principal.ScanReminders(); // a later pass: the icon must go in with its tooltip
+
+        QTimer::singleShot(arrivalMs, &p.principal,
+                           [&p] { p.trayKind = TrayPresence::Kind::XEmbed; });
+        QTRY_VERIFY_WITH_TIMEOUT(p.tray.isSetUp(), arrivalMs + 3000);
+        QVERIFY(!p.tray.isWaiting());
+        QVERIFY(p.tray.trayIcon().isVisible());
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()),
+                 QStringLiteral("Plus que 7 jours pour : Réunion <i>annuelle</i>"));
+        QCOMPARE(p.messages.texts(), boxes);
+        QCOMPARE(p.principal.isVisible(), windowAfter);
+        QCOMPARE(sentMessages(p.notifications).size(), 1);
+        QVERIFY(p.notifications.sent.first().tray);
+
+        // The birthday of the first pass: the candle burns down now that the icon is in.
+        const int frame = p.tray.record().IconFrame;
+        QTRY_VERIFY(p.tray.record().IconFrame != frame);
+        QTest::qWait(graceMs + 200);
+        QCOMPARE(p.messages.texts(), boxes);
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+    }
+
+    // While it waits, Kelbo looks for a tray once a second at most, and never once the icon is in.
+    void trayLooksOncePerSecond()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.principal.Form_Load();
+        const int atSetUp = p.trayLooks;
+        QTest::qWait(2500);
+        QVERIFY2(p.trayLooks - atSetUp >= 2 && p.trayLooks - atSetUp <= 3,
+                 qPrintable(QString::number(p.trayLooks - atSetUp)));
+        p.trayKind = TrayPresence::Kind::StatusNotifier;
+        QTRY_VERIFY(p.tray.isSetUp());
+        const int atIcon = p.trayLooks;
+        QTest::qWait(2200);
+        QCOMPARE(p.trayLooks, atIcon);
+    }
+
+    void toolTipByTray_data()
+    {
+        QTest::addColumn<TrayPresence::Kind>("kind");
+        QTest::addColumn<QString>("toolTip");
+        // Qt's tooltip on XEmbed shows a text that looks like markup as rich text: it gets the
+        // escaped text in a one-line paragraph. A StatusNotifierItem host reads every tooltip as
+        // markup: it gets every text escaped.
+        QTest::newRow("XEmbed") << TrayPresence::Kind::XEmbed
+                                << "<p style=\"white-space:pre\">Plus que 7 jours pour : Réunion "
+                                   "&lt;i&gt;annuelle&lt;/i&gt;</p>";
+        QTest::newRow("StatusNotifierItem")
+            << TrayPresence::Kind::StatusNotifier
+            << "Plus que 7 jours pour : Réunion &lt;i&gt;annuelle&lt;/i&gt;";
+    }
+
+    void toolTipByTray()
+    {
+        QFETCH(TrayPresence::Kind, kind);
+        QFETCH(QString, toolTip);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.trayKind = kind;
+        p.clock.date = Today.addDays(1);
+        p.principal.Form_Load();
+        QCOMPARE(p.tray.kind(), kind);
+        QCOMPARE(p.tray.trayIcon().toolTip(), toolTip);
+        QTextDocument shown;
+        shown.setHtml(toolTip);
+        QCOMPARE(shown.toPlainText().replace(QChar::Nbsp, u' '),
+                 QStringLiteral("Plus que 7 jours pour : Réunion <i>annuelle</i>"));
+    }
+
+    void notificationBody_data()
+    {
+        QTest::addColumn<bool>("markup");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("a service that reads markup")
+            << true << "Aujourd'hui dernier jour pour : &lt;b&gt;Dentiste&lt;/b&gt; &amp; Cie";
+        QTest::newRow("a plain-text service")
+            << false << "Aujourd'hui dernier jour pour : <b>Dentiste</b> & Cie";
+    }
+
+    void notificationBody()
+    {
+        QFETCH(bool, markup);
+        QFETCH(QString, body);
+        QCOMPARE(
+            DesktopNotifications::body(
+                QStringLiteral("Aujourd'hui dernier jour pour : <b>Dentiste</b> & Cie"), markup),
+            body);
     }
 
     void dayChange_data()
@@ -1003,7 +1169,9 @@ private slots:
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<QDate>("secondDay");
         QTest::addColumn<bool>("trayAvailable");
-        QTest::addColumn<QStringList>("sentFirst");  // "tray: text" or "bus: text"
+        QTest::addColumn<bool>("service"); // a notification service on the session bus
+        // "tray: text", or "bus PICTURE: text" for Kelbo's own message through the service
+        QTest::addColumn<QStringList>("sentFirst");
         QTest::addColumn<QStringList>("sentSecond"); // what the second pass adds
 
         const QStringList zoe{"12", "03", "1990", "Zoé"};
@@ -1017,36 +1185,47 @@ private slots:
         const QStringList none;
 
         QTest::newRow("a birthday today, then the same day again")
-            << today << Today << today << Today << true << QStringList{"tray: " + todayLines}
-            << none;
+            << today << Today << today << Today << true << false
+            << QStringList{"tray: " + todayLines} << none;
         QTest::newRow("a new line the same day")
             << today << Today << dataFile({zoe, marc, {"12", "03", "2000", "Ana"}}, {dentist})
-            << Today << true << QStringList{"tray: " + todayLines}
+            << Today << true << false << QStringList{"tray: " + todayLines}
             << QStringList{"tray: C'est l'anniversaire de Zoé pour ses 36 ans\n"
                            "C'est l'anniversaire Marc aujourd'hui !\n"
                            "C'est l'anniversaire de Ana pour ses 26 ans\n"
                            "Aujourd'hui dernier jour pour : Dentiste"};
         QTest::newRow("a line gone and back the same day")
-            << today << Today << dataFile({zoe}, {dentist, meeting}) << Today << true
+            << today << Today << dataFile({zoe}, {dentist, meeting}) << Today << true << false
             << QStringList{"tray: " + todayLines} << none;
         // The same line on two days: the next day starts afresh.
         const QByteArray twoDays = dataFile({marc, {"13", "03", "0", "Marc"}}, {});
         QTest::newRow("the next day")
-            << twoDays << Today << twoDays << Today.addDays(1) << true
+            << twoDays << Today << twoDays << Today.addDays(1) << true << false
             << QStringList{"tray: C'est l'anniversaire Marc aujourd'hui !"}
             << QStringList{"tray: C'est l'anniversaire Marc aujourd'hui !"};
-        QTest::newRow("nothing today")
-            << today << Today.addDays(-1) << today << Today.addDays(-1) << true << none << none;
+        QTest::newRow("nothing today") << today << Today.addDays(-1) << today << Today.addDays(-1)
+                                       << true << false << none << none;
         QTest::newRow("an appointment of today")
-            << dataFile({}, {dentist, meeting}) << Today << QByteArray() << Today << true
+            << dataFile({}, {dentist, meeting}) << Today << QByteArray() << Today << true << false
             << QStringList{"tray: Aujourd'hui dernier jour pour : Dentiste"} << none;
-        QTest::newRow("no tray: the desktop's notification service")
-            << today << Today << today << Today << false << QStringList{"bus: " + todayLines}
-            << none;
-        QTest::newRow("no tray, the next day")
-            << twoDays << Today << twoDays << Today.addDays(1) << false
-            << QStringList{"bus: C'est l'anniversaire Marc aujourd'hui !"}
-            << QStringList{"bus: C'est l'anniversaire Marc aujourd'hui !"};
+        // With a notification service, Kelbo's own message goes there, tray or not: the candle
+        // for a birthday, the gift box for appointments only.
+        QTest::newRow("a service and a tray")
+            << today << Today << today << Today << true << true
+            << QStringList{"bus candle1.svg: " + todayLines} << none;
+        QTest::newRow("a service, an appointment of today")
+            << dataFile({}, {dentist, meeting}) << Today << QByteArray() << Today << true << true
+            << QStringList{"bus giftbox.svg: Aujourd'hui dernier jour pour : Dentiste"} << none;
+        QTest::newRow("a service and no tray")
+            << today << Today << today << Today << false << true
+            << QStringList{"bus candle1.svg: " + todayLines} << none;
+        QTest::newRow("a service and no tray, the next day")
+            << twoDays << Today << twoDays << Today.addDays(1) << false << true
+            << QStringList{"bus candle1.svg: C'est l'anniversaire Marc aujourd'hui !"}
+            << QStringList{"bus candle1.svg: C'est l'anniversaire Marc aujourd'hui !"};
+        // Neither a service nor a tray yet: the message waits for the icon (lateTray).
+        QTest::newRow("no service, no tray")
+            << today << Today << today << Today << false << false << none << none;
     }
 
     // A pass that finds a line of today not yet announced today tells the desktop, once, with all
@@ -1058,22 +1237,15 @@ private slots:
         QFETCH(QByteArray, second);
         QFETCH(QDate, secondDay);
         QFETCH(bool, trayAvailable);
+        QFETCH(bool, service);
         QFETCH(QStringList, sentFirst);
         QFETCH(QStringList, sentSecond);
-        const auto sent = [](const RecordingNotifications &notifications) {
-            QStringList out;
-            for (const RecordingNotifications::Sent &s : notifications.sent) {
-                if (s.title != QStringLiteral("Kelbo"))
-                    out.append(QStringLiteral("title: ") + s.title);
-                out.append((s.tray ? QStringLiteral("tray: ") : QStringLiteral("bus: ")) + s.text);
-            }
-            return out;
-        };
         writeFile(dataFilePath(), first);
         Program p(trayAvailable);
+        p.notifications.service = service;
         p.clock.date = firstDay;
         p.principal.Form_Load();
-        QCOMPARE(sent(p.notifications), sentFirst);
+        QCOMPARE(sentMessages(p.notifications), sentFirst);
 
         p.notifications.sent.clear();
         if (!second.isEmpty())
@@ -1083,7 +1255,7 @@ private slots:
             p.dayWatch()->check();
         else
             p.principal.ScanReminders();
-        QCOMPARE(sent(p.notifications), sentSecond);
+        QCOMPARE(sentMessages(p.notifications), sentSecond);
     }
 
     // A pass during the start-up display, before the tray icon exists, announces nothing twice.
@@ -1111,10 +1283,23 @@ private slots:
         QVERIFY(!QIcon(path).pixmap(32, 32).isNull());
     }
 
-    // 8-bit mono 22050 Hz PCM, 58579 bytes of samples.
-    void birthdayClip()
+    // Both built-in clips: 8-bit mono 22050 Hz PCM. The birthday tune has 58579 bytes of samples
+    // (about 2.7 s); the beep is short.
+    void clips_data()
     {
-        QFile file(Principal::BirthdayClip);
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<quint32>("minSamples");
+        QTest::addColumn<quint32>("maxSamples");
+        QTest::newRow("birthday") << Principal::BirthdayClip << 58579U << 58579U;
+        QTest::newRow("beep") << SystemAlerts::BeepClip << 2205U << 11025U; // 0.1 to 0.5 s
+    }
+
+    void clips()
+    {
+        QFETCH(QString, path);
+        QFETCH(quint32, minSamples);
+        QFETCH(quint32, maxSamples);
+        QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray wav = file.readAll();
         const auto u16 = [&wav](int at) {
@@ -1130,8 +1315,13 @@ private slots:
         QCOMPARE(u32(24), quint32(22050)); // samples per second
         QCOMPARE(u16(34), quint16(8));     // bits per sample
         QCOMPARE(wav.mid(36, 4), QByteArray("data"));
-        QCOMPARE(u32(40), quint32(58579));
-        QVERIFY(wav.size() >= 44 + 58579);
+        QVERIFY(u32(40) >= minSamples && u32(40) <= maxSamples);
+        QVERIFY(wav.size() >= 44 + qsizetype(u32(40)));
+        // Not silence: some samples stray far from the middle value 128.
+        const QByteArray samples = wav.mid(44, u32(40));
+        QVERIFY(std::any_of(samples.begin(), samples.end(), [](char c) {
+            return std::abs(int(static_cast<unsigned char>(c)) - 128) > 40;
+        }));
     }
 };
 

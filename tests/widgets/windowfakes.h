@@ -29,7 +29,8 @@ public:
     int beeps = 0;
 };
 
-// Notifications that only record what was sent, and by which way.
+// Notifications that only record what was sent, and by which way. `service` tells whether the
+// desktop has a notification service to take Kelbo's own messages.
 class RecordingNotifications : public Notifications
 {
 public:
@@ -37,16 +38,21 @@ public:
         bool tray; // from the tray icon; otherwise through the desktop's notification service
         QString title;
         QString text;
+        QString picture;
     };
 
     void showInTray(const QString &title, const QString &text) override
     {
-        sent.append({true, title, text});
+        sent.append({true, title, text, QString()});
     }
-    void sendToDesktop(const QString &title, const QString &text) override
+    bool sendToDesktop(const QString &title, const QString &text, const QString &picture) override
     {
-        sent.append({false, title, text});
+        if (!service)
+            return false;
+        sent.append({false, title, text, picture});
+        return true;
     }
 
+    bool service = false;
     QList<Sent> sent;
 };

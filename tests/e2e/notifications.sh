@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# End-to-end test: Kelbo's own desktop notifications. A private session bus with dunst as the
+# notification service and dbus-monitor listening, the real kelbo on a private X server with
+# trayer. A data file with a birthday and an appointment of today whose text looks like markup:
+#   the start sends one Notify: application "Kelbo", hint desktop-entry "kelbo", a picture, and
+#     a body that shows the text as typed (dunst reads markup, so it is escaped);
+#   a left click on the icon (a new pass, nothing new today) sends nothing;
+#   a new birthday of today in the file, then a click: one more Notify.
+# Usage: notifications.sh KELBO_BINARY
+set -uo pipefail
+
+kelbo=${1:?usage: notifications.sh KELBO_BINARY}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=common.sh
+source "$here/common.sh"
+
+kx_require Xvfb trayer xdotool xwininfo dbus-daemon dbus-monitor dunst || fail "a tool is missing"
+[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+
+data()
+{
+    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
+    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$(date +%d)" "$(date +%m)"
+    for name in "$@"; do
+        printf '%s\r\n%s\r\n0\r\n%s\r\n' "$(date +%d)" "$(date +%m)" "$name"
+    done
+    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
+    printf '%s\r\n%s\r\n%s\r\n<b>Dentiste</b> & Cie\r\n' "$(date +%d)" "$(date +%m)" "$(date +%Y)"
+    printf '\r\n\r\n\r\n\r\n\r\n'
+}
+mkdir -p "$work/config/kelbo"
+data >"$work/config/kelbo/Kelbconf.ini"
+
+kx_start "$work" || fail "no virtual display with a tray host"
+export HOME="$work/home"
+mkdir -p "$HOME"
+bus="$XDG_RUNTIME_DIR/bus"
+kx_spawn "$work/dbus.log" dbus-daemon --session --nofork --address="unix:path=$bus"
+kx_wait 10 test -S "$bus" || fail "the session bus did not start"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+kx_spawn "$work/dunst.log" dunst
+dunst_ready()
+{
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
+        grep -q 'boolean true'
+}
+kx_wait 10 dunst_ready || fail "dunst did not take the notification service"
+kx_spawn "$work/monitor.log" dbus-monitor --session \
+    "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"
+sleep 0.5
+
+# notify_field N: the strings of the calls to Notify as dbus-monitor prints them: N = 1 the
+# application name, 3 the summary, 4 the body (its first line).
+notify_field()
+{
+    awk -v want="$1" '/member=Notify/ { strings = 0; on = 1 }
+        on && /^   string "/ { if (++strings == want) print }' "$work/monitor.log"
+}
+notify_count()
+{
+    (($(grep -c 'member=Notify' "$work/monitor.log") == $1))
+}
+
+XDG_CONFIG_HOME="$work/config" "$kelbo" >"$work/kelbo.log" 2>&1 &
+kelbo_pid=$!
+KX_PIDS+=("$kelbo_pid")
+
+step "the start sends one Notify of Kelbo's own"
+kx_wait 15 notify_count 1 || fail "no Notify from the start"
+sleep 1
+notify_count 1 || fail "more than one Notify at the start"
+[[ "$(notify_field 1)" == '   string "Kelbo"' ]] || fail "application name: $(notify_field 1)"
+notify_field 4 | grep -q '^   string "C.est l.anniversaire de Alice pour ses [0-9]* ans$' ||
+    fail "body: $(notify_field 4)"
+grep -q 'Aujourd.hui dernier jour pour : &lt;b&gt;Dentiste&lt;/b&gt; &amp; Cie"' "$work/monitor.log" ||
+    fail "the appointment's text is not escaped for a service that reads markup"
+grep -A1 'string "desktop-entry"' "$work/monitor.log" | grep -q 'string "kelbo"' ||
+    fail "no hint desktop-entry \"kelbo\""
+grep -q 'string "image-data"' "$work/monitor.log" || fail "no picture"
+
+step "a click on the icon makes a pass with nothing new: no Notify"
+kx_wait 10 kx_tray_icon >/dev/null || fail "no icon in trayer"
+main_shown()
+{
+    kx_main_window >/dev/null
+}
+kx_click "$(kx_tray_icon)" 1
+kx_wait 10 main_shown || fail "the click did not show the window"
+main=$(kx_main_window)
+sleep 1.5
+notify_count 1 || fail "a pass with nothing new sent a Notify"
+
+step "a new birthday of today, then a pass: one more Notify with every line of today"
+data Bruno >"$work/config/kelbo/Kelbconf.ini"
+kx_click_twips "$main" 4695 120 3840 1815 345 # "&Masquer"
+kx_wait 5 kx_hidden "$main" || fail "\"Masquer\" did not hide the window"
+kx_click "$(kx_tray_icon)" 1
+kx_wait 10 notify_count 2 || fail "the new line sent no Notify"
+grep -q "C'est l'anniversaire Bruno aujourd'hui !" "$work/monitor.log" ||
+    fail "the second Notify lacks the new line"
+sleep 1
+notify_count 2 || fail "more than one Notify for the new line"
+kx_ended "$kelbo_pid" && fail "kelbo has ended"
+echo "PASS"

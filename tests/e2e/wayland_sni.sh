@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# End-to-end test: Kelbo on Wayland with a StatusNotifierItem tray. A headless sway with waybar
+# (module "tray") on a private session bus; the real kelbo with QT_QPA_PLATFORM=wayland and a data
+# file holding a birthday of today and an appointment named "<b>Dentiste</b>". There is no pointer
+# in a headless sway: the checks act as the tray host does, over D-Bus.
+#   the window "Kelbo" shows for the start-up display, then hides;
+#   the item is registered with the watcher; its Menu is a DBusMenu with "Configuration", a
+#     separator and "Quitter"; its ToolTip shows the appointment's text as typed; its icon
+#     changes frame after frame (the birthday's candle);
+#   Activate (the host's left click) shows the window with a fresh pass;
+#   the menu's "Configuration" opens the configuration window, "Quitter" ends kelbo (status 0).
+# sway refuses to run as root: as root, the test runs itself as user nobody from a copy in a
+# folder of its own. KELBO_E2E_SHOTS, when set, names a folder for screenshots (grim).
+# Usage: wayland_sni.sh KELBO_BINARY
+set -uo pipefail
+
+kelbo=${1:?usage: wayland_sni.sh KELBO_BINARY}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if (($(id -u) == 0)); then
+    top=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-wayland.XXXXXX")
+    mkdir -p "$top/tests/e2e" "$top/scripts"
+    cp "$here/wayland_sni.sh" "$here/common.sh" "$top/tests/e2e/"
+    cp "$here/../../scripts/headless-x.sh" "$top/scripts/"
+    cp "$kelbo" "$top/kelbo"
+    chmod 755 "$top"
+    chown -R 65534:65534 "$top"
+    shots=${KELBO_E2E_SHOTS:-}
+    [[ -z "$shots" ]] || { mkdir -p "$shots" && chmod 777 "$shots"; }
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env -i PATH="$PATH" HOME="$top" TMPDIR="$top" LANG=C.UTF-8 KELBO_E2E_SHOTS="$shots" \
+        bash "$top/tests/e2e/wayland_sni.sh" "$top/kelbo"
+    status=$?
+    rm -rf "$top"
+    exit $status
+fi
+
+# shellcheck source=common.sh
+source "$here/common.sh"
+kx_require sway waybar swaymsg jq dbus-daemon gdbus grim || fail "a tool is missing"
+[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelbo" "$XDG_CONFIG_HOME/waybar"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+
+data()
+{
+    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
+    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$(date +%d)" "$(date +%m)"
+    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
+    printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$(date -d +3days +%d)" "$(date -d +3days +%m)" \
+        "$(date -d +3days +%Y)" "$1"
+    printf '\r\n\r\n\r\n\r\n\r\n'
+}
+data '<b>Dentiste</b>' >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
+
+bus="$XDG_RUNTIME_DIR/bus"
+kx_spawn "$work/dbus.log" dbus-daemon --session --nofork --address="unix:path=$bus"
+kx_wait 10 test -S "$bus" || fail "the session bus did not start"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+
+cat >"$work/sway.conf" <<'CONF'
+xwayland disable
+output HEADLESS-1 resolution 1024x768
+CONF
+WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    kx_spawn "$work/sway.log" sway -c "$work/sway.conf"
+wayland_socket()
+{
+    local socket
+    for socket in "$XDG_RUNTIME_DIR"/wayland-*; do
+        [[ -S "$socket" ]] && basename "$socket" && return 0
+    done
+    return 1
+}
+kx_wait 15 wayland_socket >/dev/null || fail "sway did not start"
+export WAYLAND_DISPLAY
+WAYLAND_DISPLAY=$(wayland_socket)
+sway_socket()
+{
+    compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n1 | grep .
+}
+kx_wait 10 sway_socket >/dev/null || fail "no sway socket"
+export SWAYSOCK
+SWAYSOCK=$(sway_socket)
+# As a session does: services the bus starts (a notification service) find the display.
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_RUNTIME_DIR >/dev/null 2>&1 ||
+    fail "cannot pass the display to the session bus"
+
+cat >"$XDG_CONFIG_HOME/waybar/config" <<'CONF'
+{ "layer": "top", "position": "top", "height": 30, "modules-right": ["tray"],
+  "tray": { "icon-size": 22, "spacing": 4 } }
+CONF
+kx_spawn "$work/waybar.log" waybar
+has_owner()
+{
+    gdbus call --session --dest org.freedesktop.DBus --object-path / \
+        --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+kx_wait 15 has_owner org.kde.StatusNotifierWatcher || fail "waybar did not start its tray"
+
+# window TITLE: the sway tree holds a visible window titled TITLE.
+window()
+{
+    swaymsg -t get_tree -r |
+        jq -e --arg t "$1" '[.. | objects | select(.name? == $t and .visible? == true)] | length > 0' \
+            >/dev/null
+}
+no_window()
+{
+    ! window "$1"
+}
+shot()
+{
+    [[ -z "${KELBO_E2E_SHOTS:-}" ]] || grim "$KELBO_E2E_SHOTS/$1.png" 2>/dev/null || true
+}
+
+QT_QPA_PLATFORM=wayland "$kelbo" >"$work/kelbo.log" 2>&1 &
+kelbo_pid=$!
+KX_PIDS+=("$kelbo_pid")
+
+step "the window \"Kelbo\" shows, then hides after the start-up delay"
+kx_wait 15 window Kelbo || fail "the main window did not show"
+sleep 0.3
+shot wayland-main-window
+kx_wait 10 no_window Kelbo || fail "the main window did not hide"
+
+step "the item is registered with the watcher"
+item()
+{
+    gdbus call --session --dest org.kde.StatusNotifierWatcher \
+        --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+        org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null |
+        grep -o "':[0-9.]*/[A-Za-z/]*'" | tr -d "'" | head -n1 | grep .
+}
+kx_wait 15 item >/dev/null || fail "no item registered with the watcher"
+service=$(item)
+service=${service%%/*}
+property()
+{
+    gdbus call --session --dest "$service" --object-path /StatusNotifierItem \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+
+step "Menu is a DBusMenu with \"Configuration\", a separator, \"Quitter\""
+menu=$(property Menu) || fail "no Menu property"
+menu_path=$(grep -o "objectpath '[^']*'" <<<"$menu" | cut -d"'" -f2)
+[[ -n "$menu_path" && "$menu_path" != /NO_DBUSMENU ]] || fail "no menu: $menu"
+layout=$(gdbus call --session --dest "$service" --object-path "$menu_path" \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []') || fail "no menu layout"
+# One line for each item: its id, then its label or "-" for a separator.
+items=$(grep -oE "\(([0-9]+), \{[^}]*\}" <<<"$layout" | sed -nE \
+    -e "s/^\(([0-9]+), \{.*'type': <'separator'>.*/\1 -/p" \
+    -e "s/^\(([0-9]+), \{.*'label': <'([^']*)'>.*/\1 \2/p")
+labels=$(awk '$1 != 0 {print $2}' <<<"$items" | paste -sd,)
+[[ "$labels" == "Configuration,-,Quitter" ]] || fail "menu items: $labels ($layout)"
+id_of()
+{
+    awk -v l="$1" '$2 == l {print $1; exit}' <<<"$items"
+}
+
+step "ToolTip shows the appointment as typed"
+tip=$(property ToolTip) || fail "no ToolTip"
+grep -qF 'Plus que 3 jours pour : &lt;b&gt;Dentiste&lt;/b&gt;' <<<"$tip" ||
+    fail "the tooltip does not escape the user's text: $tip"
+
+step "the icon burns down on a birthday"
+first=$(property IconPixmap | md5sum)
+changed()
+{
+    [[ "$(property IconPixmap | md5sum)" != "$first" ]]
+}
+kx_wait 3 changed || fail "the icon did not change"
+
+step "Activate shows the window with a fresh pass"
+data 'Réunion' >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
+gdbus call --session --dest "$service" --object-path /StatusNotifierItem \
+    --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "Activate failed"
+kx_wait 10 window Kelbo || fail "Activate did not show the window"
+fresh()
+{
+    property ToolTip | grep -qF 'Plus que 3 jours pour : Réunion'
+}
+kx_wait 5 fresh || fail "no fresh pass: $(property ToolTip)"
+
+event()
+{
+    gdbus call --session --dest "$service" --object-path "$menu_path" \
+        --method com.canonical.dbusmenu.Event "$1" clicked '<0>' 0 >/dev/null
+}
+
+step "the menu's \"Configuration\" opens the configuration window"
+event "$(id_of Configuration)" || fail "the menu event failed"
+kx_wait 10 window "Configuration Kelbo" || fail "no configuration window"
+shot wayland-configuration
+
+step "the menu's \"Quitter\" ends kelbo with status 0"
+event "$(id_of Quitter)" || fail "the menu event failed"
+kx_wait 10 kx_ended "$kelbo_pid" || fail "kelbo is still running after \"Quitter\""
+wait "$kelbo_pid"
+status=$?
+((status == 0)) || fail "kelbo ended with status $status"
+echo "PASS"
