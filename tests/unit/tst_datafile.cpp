@@ -168,9 +168,11 @@ private slots:
         QTest::newRow("record cut off by the end")
             << fixture("cut-off.ini") << table({entry("15", "03", "1970", "Marie")})
             << EntryTable();
-        QTest::newRow("too few empty lines swallow the next marker")
+        // Two empty lines before the next marker, as a hand edit leaves them: the section ends at
+        // the first, as in the reminder pass, and the appointment is kept.
+        QTest::newRow("a short gap before the next marker loses nothing")
             << fixture("short-gap.ini") << table({entry("15", "03", "1970", "Marie")})
-            << EntryTable();
+            << table({entry("16", "03", "2026", "Dentiste")});
         QTest::newRow("an empty value hides the rest of the section")
             << fixture("hole.ini") << table({entry("15", "03", "1970", "Marie")}) << EntryTable();
         QTest::newRow("utf-8 file")
@@ -183,8 +185,12 @@ private slots:
         QTest::newRow("line ends LF, lone CR, no final end")
             << QByteArray("[Date RDV]\n1\r2\r\n2026\nFin") << EntryTable()
             << table({entry("01", "02", "2026", "Fin")});
-        QTest::newRow("a marker must be the whole line")
-            << QByteArray(" [Date RDV]\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable() << EntryTable();
+        // Blanks around a marker are dropped as around every item, as the reminder pass does.
+        QTest::newRow("a marker with blanks around it")
+            << QByteArray(" [Date RDV]\t\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable()
+            << table({entry("01", "02", "2026", "X")});
+        QTest::newRow("a marker must be the whole item")
+            << QByteArray("[Date RDV]x\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable() << EntryTable();
     }
 
     void loaderReadsLineByLine()
