@@ -256,10 +256,17 @@ SaveResult writePrivateFile(const QString &path, const QByteArray &bytes)
     if (!folder.ok)
         return folder;
 
-    // QSaveFile refuses to replace a file it cannot write, with a reason of its own: ask first.
+    // QSaveFile refuses a folder, or a file it cannot write, with reasons of its own in English:
+    // ask first.
     const QByteArray name = QFile::encodeName(path);
-    if (::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0)
-        return failure(lastError());
+    struct stat info {
+    };
+    if (::stat(name.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return failure(systemErrorText(EISDIR));
+        if (::access(name.constData(), W_OK) != 0)
+            return failure(lastError());
+    }
 
     QSaveFile file(path);
     // Never fall back to writing over the old file in place: it must survive any failure.
