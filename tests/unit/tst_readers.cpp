@@ -106,20 +106,28 @@ private slots:
     void loaderHoldsEveryRecordThePassSees_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused"); // the loader refuses saving instead
 
         const QDir fixtures(QStringLiteral(KELBO_FIXTURES));
         for (const QString &name : fixtures.entryList({QStringLiteral("*.ini")}, QDir::Files))
-            QTest::newRow(qPrintable(name)) << fixture(name);
+            QTest::newRow(qPrintable(name))
+                << fixture(name) << (name == QLatin1String("control-name.ini"));
         for (const Case &c : MarkerCases)
-            QTest::newRow(c.name) << c.bytes;
+            QTest::newRow(c.name) << c.bytes << false;
     }
 
     void loaderHoldsEveryRecordThePassSees()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
 
+        // A name made only of control characters cannot be written back: the loader says so,
+        // and the window then saves nothing, which loses nothing either.
         const EditorTables loaded = LoadEditorTables(bytes);
-        QVERIFY(!loaded.overflow);
+        QCOMPARE(loaded.overflow, refused);
+        QCOMPARE(loaded.reason.isEmpty(), !refused);
+        if (refused)
+            return;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Kelbconf.ini"));
         const Settings settings = ScanReminders(bytes, Today, Settings::defaults()).settings;
