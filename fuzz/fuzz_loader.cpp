@@ -5,11 +5,21 @@
 //    or texts that are not numbers;
 //  - saving what was loaded and loading that again gives the same tables, cell for cell;
 //  - the reminder pass, run on that saved file, sees the same settings and no more records than
-//    the loader kept.
+//    the loader kept;
+//  - saving refuses nothing the loader kept unless the loader said so (overflow, with a reason);
+//  - differential: with its control characters made blanks (what a save does to names), the
+//    file and the save of what the loader read list the same lines on a few days, so the loader
+//    holds every record the pass lists;
+//  - the input taken as names typed or pasted by hand (any character, line breaks included) is
+//    saved as one line each, read back as such by both readers, or refused with a reason when
+//    nothing or a section marker would be left.
 #include "check.h"
 #include "data/datafile.h"
 #include "data/fieldreader.h"
+#include "data/parser.h"
+#include "data/singleline.h"
 #include "data/textcodec.h"
+#include "handmade.h"
 #include "scan/scan.h"
 
 #include <QRegularExpression>
@@ -56,6 +66,41 @@ bool identical(const EntryTable &a, const EntryTable &b)
     }
     return true;
 }
+// Every character a save turns into a blank in a name becomes one here, line ends aside.
+QString withControlsAsBlanks(QString text)
+{
+    for (QChar &c : text) {
+        if (c != u'\r' && c != u'\n' && !isSingleLine(QStringView(&c, 1)))
+            c = u' ';
+    }
+    return text;
+}
+
+bool sameLists(const ScanResult &a, const ScanResult &b)
+{
+    return a.List1 == b.List1 && a.List2 == b.List2 && a.List3 == b.List3 && a.TrayTip == b.TrayTip;
+}
+
+const QDate Days[] = {QDate(2026, 3, 12), QDate(2026, 12, 28), QDate(2028, 2, 29)};
+
+void checkDifferential(const QString &text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        return; // would be taken for a byte order mark
+    const QString plain = withControlsAsBlanks(text);
+    const QByteArray bytes = encodeDataFile(plain);
+    const EditorTables loaded = LoadEditorTables(bytes);
+    if (loaded.overflow)
+        return;
+    const SaveContents contents =
+        prepareForSaving(Settings::defaults(), loaded.BirthdayTable, loaded.AppointmentTable);
+    FUZZ_CHECK(contents.error.isEmpty());
+    const QByteArray saved = encodeDataFile(
+        formatDataFile(contents.settings, contents.birthdays, contents.appointments));
+    for (const QDate &day : Days)
+        FUZZ_CHECK(sameLists(ScanReminders(bytes, day), ScanReminders(saved, day)));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -67,15 +112,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = decodeDataFile(bytes);
     checkTable(loaded.BirthdayTable, text);
     checkTable(loaded.AppointmentTable, text);
-    FUZZ_CHECK(!loaded.overflow || loaded.BirthdayTable.isFull() ||
-               loaded.AppointmentTable.isFull());
+    FUZZ_CHECK(loaded.overflow == !loaded.reason.isEmpty());
 
     const Settings settings = Settings::defaults();
-    const QByteArray saved =
-        encodeDataFile(formatDataFile(settings, loaded.BirthdayTable, loaded.AppointmentTable));
+    const SaveContents contents =
+        prepareForSaving(settings, loaded.BirthdayTable, loaded.AppointmentTable);
+    FUZZ_CHECK(contents.error.isEmpty() || loaded.overflow);
+    if (!loaded.BirthdayTable.isFull() && !loaded.AppointmentTable.isFull())
+        FUZZ_CHECK(loaded.overflow == !contents.error.isEmpty());
+    if (!contents.error.isEmpty())
+        return 0;
+    const QByteArray saved = encodeDataFile(
+        formatDataFile(contents.settings, contents.birthdays, contents.appointments));
     const EditorTables reloaded = LoadEditorTables(saved);
-    FUZZ_CHECK(identical(reloaded.BirthdayTable, loaded.BirthdayTable));
-    FUZZ_CHECK(identical(reloaded.AppointmentTable, loaded.AppointmentTable));
+    FUZZ_CHECK(identical(reloaded.BirthdayTable, contents.birthdays));
+    FUZZ_CHECK(identical(reloaded.AppointmentTable, contents.appointments));
     FUZZ_CHECK(!reloaded.overflow);
 
     const ScanResult scanned = ScanReminders(saved, QDate(2026, 12, 28), Settings());
@@ -84,5 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                scanned.settings.Active.isIdentical(settings.Active));
     FUZZ_CHECK(scanned.List1.size() + scanned.List2.size() <= loaded.BirthdayTable.count());
     FUZZ_CHECK(scanned.List3.size() <= loaded.AppointmentTable.count());
+
+    checkDifferential(text);
+    checkHandMadeNames(text);
     return 0;
 }

@@ -6,10 +6,13 @@
 //    taken whole from the file; no more lines than the file can hold records;
 //  - the tooltip and the alerts agree with the lists;
 //  - decoding keeps every byte of the file (a file with a byte order mark aside);
-//  - the result depends neither on the line ends (CR LF, LF, lone CR) nor on the encoding.
+//  - the result depends neither on the line ends (CR LF, LF, lone CR) nor on the encoding;
+//  - names cut from the input, any character in them, are saved and listed as one line
+//    (handmade.h).
 #include "check.h"
 #include "data/fieldreader.h"
 #include "data/textcodec.h"
+#include "handmade.h"
 #include "scan/scan.h"
 
 #include <cstring>
@@ -198,5 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(sameResult(result, ScanReminders(withLfLineEnds(text).toUtf8(), today)));
         }
     }
+    checkHandMadeNames(text);
     return 0;
 }

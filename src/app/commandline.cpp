@@ -36,7 +36,7 @@ QString helpText()
 int list(const std::optional<QDate> &date)
 {
     const QString path = dataFilePath();
-    if (!QFileInfo(path).isFile()) {
+    if (!QFileInfo::exists(path)) {
         print(stderr, QStringLiteral("Aucun fichier de données trouvé : %1\n").arg(path));
         return UsageError;
     }

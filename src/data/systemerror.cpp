@@ -11,14 +11,15 @@ QString systemErrorText(int errorNumber)
     case EFBIG:
         return QStringLiteral("fichier trop grand");
     case EACCES:
-    case EPERM:
         return QStringLiteral("permission refusée");
+    case EPERM:
+        return QStringLiteral("opération non permise");
     case EROFS:
         return QStringLiteral("système de fichiers en lecture seule");
     case ENOTDIR:
-        return QStringLiteral("n'est pas un dossier");
+        return QStringLiteral("un élément du chemin n'est pas un dossier");
     case EISDIR:
-        return QStringLiteral("est un dossier");
+        return QStringLiteral("c'est un dossier, pas un fichier");
     case EDQUOT:
         return QStringLiteral("quota de disque dépassé");
     case ENOENT:

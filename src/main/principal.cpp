@@ -358,12 +358,8 @@ void Principal::firstRun()
 // The tune is on until the user removes its switch file; a new user starts with it on.
 void Principal::installSoundSwitch()
 {
-    const QString path = soundSwitchPath();
-    if (QFileInfo::exists(path) || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        return;
-    if (QFile::copy(BirthdayClip, path))
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                        QFile::ReadOther);
+    // A failure only leaves the tune off: the user can still add the file by hand.
+    ::installSoundSwitch(BirthdayClip);
 }
 
 void Principal::endOfFile()

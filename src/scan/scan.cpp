@@ -1,23 +1,12 @@
 #include "scan.h"
 
 #include "calendar.h"
-#include "data/fieldreader.h"
+#include "data/parser.h"
 #include "data/textcodec.h"
 
 namespace
 {
-const QString ConfigurationMarker = QStringLiteral("[Configuration]");
-const QString BirthdayMarker = QStringLiteral("[Date Anniversaire]");
-const QString AppointmentMarker = QStringLiteral("[Date RDV]");
-
 constexpr int Window = 15; // a date is announced when 0 <= distance < Window
-
-bool isMarker(QStringView item)
-{
-    return item == ConfigurationMarker || item == BirthdayMarker || item == AppointmentMarker;
-}
-
-enum class Section { Birthdays, Appointments };
 
 struct Record {
     qint64 day;
@@ -26,76 +15,36 @@ struct Record {
     QStringView name;
 };
 
-class Pass
+class Pass : public DataFileVisitor
 {
 public:
-    Pass(QStringView text, const QDate &today, const Settings &settings)
-        : m_reader(text), m_today{today.year(), today.month(), today.day()}
+    Pass(const QDate &today, const Settings &settings)
+        : m_today{today.year(), today.month(), today.day()}
     {
         m_result.settings = settings;
     }
 
-    ScanResult run()
+    ScanResult run(QStringView text)
     {
-        while (!m_reader.atEnd() || !m_pending.isNull()) {
-            const QStringView item = takeItem();
-            if (item == ConfigurationMarker)
-                readSettings();
-            else if (item == BirthdayMarker)
-                readSection(Section::Birthdays);
-            else if (item == AppointmentMarker)
-                readSection(Section::Appointments);
-        }
+        parseDataFile(text, *this);
         return m_result;
     }
 
 private:
-    QStringView takeItem()
+    void setting(int index, QStringView value) override
     {
-        if (!m_pending.isNull())
-            return std::exchange(m_pending, QStringView());
-        return m_reader.nextItem();
+        Cell *settings[] = {&m_result.settings.StartupDelay, &m_result.settings.ShowAtStartup,
+                            &m_result.settings.Active};
+        *settings[index] = Cell::fromItem(value);
     }
 
-    // Three values follow the marker. A file cut short, or a marker where a value should be,
-    // leaves the remaining settings as they were; the marker is read next.
-    void readSettings()
+    void record(Section section, const RawRecord &raw) override
     {
-        for (Cell *setting : {&m_result.settings.StartupDelay, &m_result.settings.ShowAtStartup,
-                              &m_result.settings.Active}) {
-            if (m_reader.atEnd())
-                return;
-            const QStringView item = m_reader.nextItem();
-            if (isMarker(item)) {
-                m_pending = item;
-                return;
-            }
-            *setting = Cell::fromItem(item);
-        }
-    }
-
-    // Records follow until an empty value or the end of the file.
-    void readSection(Section section)
-    {
-        while (!m_reader.atEnd()) {
-            const QStringView day = m_reader.nextItem();
-            if (day.isEmpty())
-                return;
-            const QStringView month = m_reader.nextItem();
-            if (month.isEmpty())
-                return;
-            const QStringView year = m_reader.nextItem();
-            if (year.isEmpty())
-                return;
-            const QStringView name = m_reader.restOfLine();
-            if (name.isEmpty())
-                return;
-            if (const auto record = toRecord(day, month, year, name)) {
-                if (section == Section::Birthdays)
-                    addBirthday(*record);
-                else
-                    addAppointment(*record);
-            }
+        if (const auto record = toRecord(raw.day, raw.month, raw.year, raw.name)) {
+            if (section == Section::Birthdays)
+                addBirthday(*record);
+            else
+                addAppointment(*record);
         }
     }
 
@@ -167,9 +116,7 @@ private:
         }
     }
 
-    FieldReader m_reader;
     YearDay m_today;
-    QStringView m_pending;
     ScanResult m_result;
 };
 } // namespace
@@ -178,5 +125,5 @@ ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,
                          const Settings &settings)
 {
     const QString text = decodeDataFile(fileContents);
-    return Pass(text, today, settings).run();
+    return Pass(today, settings).run(text);
 }

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 // Runs the real kelbo binary's command-line modes against a private configuration folder.
 class TestCommandLine : public QObject
@@ -131,6 +132,35 @@ private slots:
         if (!withFile)
             QVERIFY2(run.err.contains(config.filePath(QStringLiteral("kelbo/Kelbconf.ini"))),
                      qPrintable(run.err));
+    }
+
+    // --list reads the data file the way the windows do: a FIFO or a device is refused at once.
+    void listRefusesSpecialFiles_data()
+    {
+        QTest::addColumn<QString>("target"); // what Kelbconf.ini links to, or "fifo"
+
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("symbolic link to /dev/zero") << "/dev/zero";
+    }
+
+    void listRefusesSpecialFiles()
+    {
+        QFETCH(QString, target);
+
+        QTemporaryDir config;
+        const QString folder = config.filePath(QStringLiteral("kelbo"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Kelbconf.ini");
+        if (target == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, path));
+        const Run run = kelbo(config, {QStringLiteral("--list")});
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("Impossible de lire le fichier %1 : ce n'est pas un "
+                                         "fichier ordinaire\n")
+                              .arg(path));
     }
 
     void helpAndVersion()

@@ -57,6 +57,144 @@ private slots:
         QCOMPARE(readAll(path), fixture(fixtureName));
     }
 
+    // Whatever the caller puts in the tables, the file never holds a value that reads back as
+    // another record: names and texts are made one line, blanks at the ends go, and what cannot
+    // be written faithfully is refused with a reason, the old file untouched.
+    void saveWritesOnlyWhatReadsBack_data()
+    {
+        QTest::addColumn<Settings>("settings");
+        QTest::addColumn<EntryTable>("birthdays");
+        QTest::addColumn<EntryTable>("appointments");
+        QTest::addColumn<QByteArray>("settingLines"); // expected, when the save succeeds
+        QTest::addColumn<QByteArray>("birthdayLines");
+        QTest::addColumn<QByteArray>("appointmentLines");
+        QTest::addColumn<QString>("refusal"); // expected reason, when it is refused
+
+        const Settings usual = numbers(5, 1, 1);
+        const QByteArray usualLines = " 5 \r\n 1 \r\n 1 \r\n";
+        const EntryTable marie = table({entry("15", "03", "1970", "Marie")});
+        const QByteArray marieLines = "15\r\n03\r\n1970\r\nMarie\r\n";
+        const auto saved = [&](const char *row, const Settings &settings, const EntryTable &b,
+                               const EntryTable &a, const QByteArray &settingLines,
+                               const QByteArray &bLines, const QByteArray &aLines) {
+            QTest::newRow(row) << settings << b << a << settingLines << bLines << aLines
+                               << QString();
+        };
+        const auto refused = [&](const char *row, const EntryTable &b, const EntryTable &a,
+                                 const QString &reason) {
+            QTest::newRow(row) << usual << b << a << QByteArray() << QByteArray() << QByteArray()
+                               << reason;
+        };
+
+        saved("a pasted record in a name", usual,
+              table({entry("15", "03", "1970", "Réunion\n14\n12\n2026\nFantôme")}), {}, usualLines,
+              "15\r\n03\r\n1970\r\nR\xe9union 14 12 2026 Fant\xf4me\r\n", {});
+        saved("an empty line pasted in a text", usual, {},
+              table({entry("02", "06", "2026", "Copie\r\n\r\nd un mail")}), usualLines, {},
+              "02\r\n06\r\n2026\r\nCopie  d un mail\r\n");
+        saved("blanks, tabs and breaks at the ends", usual,
+              table({entry("15", "03", "1970", "\t Marie \r\n")}), {}, usualLines, marieLines, {});
+        saved("control characters inside a name", usual,
+              table({entry("15", "03", "1970",
+                           QStringLiteral("A") + QChar(0) + "B\x1b C\u2028D\u0085E\u2029F\vG")}),
+              {}, usualLines, "15\r\n03\r\n1970\r\nA B  C D E F G\r\n", {});
+        saved("an empty or blank year is written as 0", usual,
+              table({entry("15", "03", Cell(), "Marie"), entry("16", "03", " \t", "Paul")}), {},
+              usualLines, "15\r\n03\r\n 0 \r\nMarie\r\n16\r\n03\r\n 0 \r\nPaul\r\n", {});
+        saved("blanks around numbers, a day that is no number", usual,
+              table({entry(" 5 ", "\t3", "1970 ", "Marie"), entry("abc", "03", "1970", "Texte")}),
+              {}, usualLines, "5\r\n3\r\n1970\r\nMarie\r\nabc\r\n03\r\n1970\r\nTexte\r\n", {});
+        saved("settings as the program takes them", Settings{Cell(75), Cell("oui"), Cell()}, marie,
+              {}, " 59 \r\n 1 \r\n 0 \r\n", marieLines, {});
+        saved("commas and marker-like names stay whole", usual,
+              table({entry("15", "03", "1970", "Dupont, [Date RDV]"),
+                     entry("16", "03", "1970", "[date rdv]")}),
+              {}, usualLines,
+              "15\r\n03\r\n1970\r\nDupont, [Date RDV]\r\n16\r\n03\r\n1970\r\n[date rdv]\r\n", {});
+
+        refused("a name made only of breaks", table({entry("15", "03", "1970", "\r\n\t \u2028")}),
+                {}, "le nom de l'anniversaire n° 1 est vide");
+        refused("an empty text", {},
+                table({entry("02", "06", "2026", "Dentiste"), entry("03", "06", "2026", "")}),
+                "le texte du rendez-vous n° 2 est vide");
+        refused("a name that is a marker", table({entry("15", "03", "1970", "[Date RDV]")}), {},
+                "le nom de l'anniversaire n° 1, « [Date RDV] », se lirait comme un début de "
+                "section");
+        refused("a text that becomes a marker", {},
+                table({entry("02", "06", "2026", "\t[Configuration]\r\n")}),
+                "le texte du rendez-vous n° 1, « [Configuration] », se lirait comme un début de "
+                "section");
+        refused("an empty day", table({entry(Cell(), "03", "1970", "Marie")}), {},
+                "le jour de l'anniversaire n° 1 est vide");
+        refused("a month that is a marker",
+                table({entry("15", "03", "1970", "Marie"),
+                       entry("15", "[Date Anniversaire]", "1970", "Paul")}),
+                {},
+                "le mois de l'anniversaire n° 2, « [Date Anniversaire] », se lirait comme un début "
+                "de section");
+        refused("a comma in a year", table({entry("15", "03", "19,70", "Marie")}), {},
+                "l'année de l'anniversaire n° 1, « 19,70 », contient une virgule");
+        refused("a line break in a day", {}, table({entry("1\n5", "03", "2026", "RDV")}),
+                "le jour du rendez-vous n° 1 contient un saut de ligne");
+    }
+
+    void saveWritesOnlyWhatReadsBack()
+    {
+        QFETCH(Settings, settings);
+        QFETCH(EntryTable, birthdays);
+        QFETCH(EntryTable, appointments);
+        QFETCH(QByteArray, settingLines);
+        QFETCH(QByteArray, birthdayLines);
+        QFETCH(QByteArray, appointmentLines);
+        QFETCH(QString, refusal);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kelbconf.ini"));
+        const QByteArray old = fixture(QStringLiteral("example.ini"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        const SaveResult result = SaveDataFile(path, settings, birthdays, appointments);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!result.ok);
+            QCOMPARE(result.error, refusal);
+            QCOMPARE(readAll(path), old);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("Kelbconf.ini")});
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QByteArray gap = "\r\n\r\n\r\n\r\n\r\n";
+        QCOMPARE(readAll(path), "Kelbodates\r\n\r\n[Configuration]\r\n" + settingLines +
+                                    "\r\n[Date Anniversaire]\r\n" + birthdayLines + gap +
+                                    "[Date RDV]\r\n" + appointmentLines + gap);
+        // Saved once more from what the loader gives back, the tables stay the same.
+        const EditorTables loaded = LoadEditorTables(readAll(path));
+        QVERIFY(!loaded.overflow);
+        QVERIFY(SaveDataFile(path, settings, loaded.BirthdayTable, loaded.AppointmentTable).ok);
+        const EditorTables reloaded = LoadEditorTables(readAll(path));
+        COMPARE_TABLES(reloaded.BirthdayTable, loaded.BirthdayTable);
+        COMPARE_TABLES(reloaded.AppointmentTable, loaded.AppointmentTable);
+    }
+
+    // A record the pass reads but a save could not write back (a name made only of control
+    // characters) makes the loader refuse saving, with a reason, like a table beyond 1000.
+    void loaderRefusesSavingWhatItCannotWriteBack()
+    {
+        const QByteArray bytes = fixture(QStringLiteral("control-name.ini"));
+        const EditorTables loaded = LoadEditorTables(bytes);
+        QCOMPARE(loaded.BirthdayTable.count(), 2);
+        QVERIFY(loaded.overflow);
+        QCOMPARE(loaded.reason,
+                 QStringLiteral("Le fichier ne peut pas être réenregistré tel quel : le nom de "
+                                "l'anniversaire n° 2 est vide. L'enregistrement est désactivé "
+                                "pour n'en rien perdre."));
+        QVERIFY(!LoadEditorTables(fixture(QStringLiteral("example.ini"))).overflow);
+        QVERIFY(LoadEditorTables(fixture(QStringLiteral("example.ini"))).reason.isEmpty());
+    }
+
     void saveReplacesTheOldFile()
     {
         QTemporaryDir dir;
@@ -168,9 +306,11 @@ private slots:
         QTest::newRow("record cut off by the end")
             << fixture("cut-off.ini") << table({entry("15", "03", "1970", "Marie")})
             << EntryTable();
-        QTest::newRow("too few empty lines swallow the next marker")
+        // Two empty lines before the next marker, as a hand edit leaves them: the section ends at
+        // the first, as in the reminder pass, and the appointment is kept.
+        QTest::newRow("a short gap before the next marker loses nothing")
             << fixture("short-gap.ini") << table({entry("15", "03", "1970", "Marie")})
-            << EntryTable();
+            << table({entry("16", "03", "2026", "Dentiste")});
         QTest::newRow("an empty value hides the rest of the section")
             << fixture("hole.ini") << table({entry("15", "03", "1970", "Marie")}) << EntryTable();
         QTest::newRow("utf-8 file")
@@ -183,8 +323,12 @@ private slots:
         QTest::newRow("line ends LF, lone CR, no final end")
             << QByteArray("[Date RDV]\n1\r2\r\n2026\nFin") << EntryTable()
             << table({entry("01", "02", "2026", "Fin")});
-        QTest::newRow("a marker must be the whole line")
-            << QByteArray(" [Date RDV]\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable() << EntryTable();
+        // Blanks around a marker are dropped as around every item, as the reminder pass does.
+        QTest::newRow("a marker with blanks around it")
+            << QByteArray(" [Date RDV]\t\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable()
+            << table({entry("01", "02", "2026", "X")});
+        QTest::newRow("a marker must be the whole item")
+            << QByteArray("[Date RDV]x\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable() << EntryTable();
     }
 
     void loaderReadsLineByLine()

@@ -7,8 +7,10 @@
 #include "scan/scan.h"
 #include "testsupport.h"
 
+#include <future>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace
 {
@@ -240,7 +242,77 @@ private slots:
         QCOMPARE(loaded.AppointmentTable.at(1).name.toText(), QStringLiteral("Après"));
     }
 
-    // Past the read limit the file is refused with a reason, before anything is read into memory.
+    // Only regular files are read, symbolic links followed: a FIFO must not block, a device must
+    // not be read until memory runs out, and the size limit counts what is read, not what the
+    // file system says (files under /proc say 0).
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("reason"); // empty: read
+
+        const qint64 usual = 64 * 1024 * 1024;
+        const QString special = QStringLiteral("ce n'est pas un fichier ordinaire");
+        QTest::newRow("FIFO") << "fifo" << usual << special;
+        QTest::newRow("symbolic link to /dev/zero") << "/dev/zero" << usual << special;
+        QTest::newRow("symbolic link to /dev/urandom") << "/dev/urandom" << usual << special;
+        QTest::newRow("symbolic link to /dev/null") << "/dev/null" << usual << special;
+        QTest::newRow("folder") << "folder" << usual
+                                << QStringLiteral("c'est un dossier, pas un fichier");
+        QTest::newRow("symbolic link to a folder")
+            << "/tmp" << usual << QStringLiteral("c'est un dossier, pas un fichier");
+        QTest::newRow("file of size 0 that holds more than the limit")
+            << "/proc/self/status" << qint64(100) << QStringLiteral("fichier trop grand");
+        QTest::newRow("file of size 0 that holds less") << "/proc/self/status" << usual << "";
+        QTest::newRow("symbolic link to a regular file") << "link" << usual << "";
+        QTest::newRow("missing") << "missing" << usual
+                                 << QStringLiteral("fichier ou dossier introuvable");
+    }
+
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, limit);
+        QFETCH(QString, reason);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kelbconf.ini"));
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("link")) {
+            const QString target = dir.filePath(QStringLiteral("vrai.ini"));
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fixture(QStringLiteral("example.ini")));
+            file.close();
+            QVERIFY(QFile::link(target, path));
+        } else if (kind != QLatin1String("missing")) {
+            QVERIFY(QFile::link(kind, path));
+        }
+
+        auto reading = std::async(std::launch::async, [&] { return readDataFile(path, limit); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Frees the blocked reader so that the test can end.
+            QFile writer(path);
+            writer.open(QIODevice::WriteOnly);
+            QFAIL("reading blocked");
+        }
+        const ReadResult read = reading.get();
+        if (reason.isEmpty()) {
+            QVERIFY2(read.ok, qPrintable(read.error));
+            QVERIFY(!read.bytes.isEmpty());
+            QVERIFY(read.bytes.size() <= limit);
+        } else {
+            QVERIFY(!read.ok);
+            QVERIFY(read.bytes.isEmpty());
+            QCOMPARE(read.error, reason);
+        }
+    }
+
+    // Past the read limit the file is refused with a reason, and none of it is kept.
     void fileBeyondTheReadLimitIsRefused()
     {
         QTemporaryDir dir;

@@ -2,15 +2,19 @@
 // pass over the saved file lists what the dates in the tables call for on a few days, as computed
 // here with QDate arithmetic.
 //
-// What the generator produces, so that the property is honest: names and texts of one line,
-// never empty and without blanks (spaces, tabs) at either end, because both readers drop those
-// blanks and read an empty value as the end of a section. Inside a name anything goes: accents,
-// œ, €, commas, quotes, brackets, tabs, leading digits, names made only of digits or looking like
-// a section marker, and, in half of the tables, characters outside windows-1252 (Polish, Chinese,
-// Cyrillic, an emoji). Days and months are typed as "5" or as "05", years as digit texts or as the
-// number 0 (no year); the loader gives them back with at least two digits, and the expectation
-// applies that rule itself. Days run from 1 to 31 in every month, so 31 April and 29 February
-// of a common year occur too. The seed is printed; KELBO_SEED replays another.
+// What the generator produces, so that the property is honest: names and texts as a user may
+// type or paste them, with accents, œ, €, commas, quotes, brackets, leading digits, names made
+// only of digits or looking like a section marker, in half of the tables characters outside
+// windows-1252 (Polish, Chinese, Cyrillic, an emoji), and anywhere, ends included, blanks, tabs,
+// line breaks (CR, LF, CR LF, VT, FF, NEL, U+2028, U+2029) and other control characters (NUL, C0,
+// DEL, C1). The save writes each break or control character as one blank and drops the blanks
+// at both ends; the generator works out that expected name itself, character by character, and
+// never makes a name that would be left empty. A name that is exactly a section marker is
+// refused by the save and tested on its own (tst_datafile). Days and months are typed as "5" or as
+// "05", years as digit texts or as the number 0 (no year); the loader gives them back with at least
+// two digits, and the expectation applies that rule itself. Days run from 1 to 31 in every month,
+// so 31 April and 29 February of a common year occur too. The seed is printed; KELBO_SEED replays
+// another.
 #include "data/datafile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
@@ -38,15 +42,23 @@ const QStringList Plain = {
     QStringLiteral(","), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("["),
     QStringLiteral("]"), QStringLiteral("("),  QStringLiteral(")"), QStringLiteral("-"),
     QStringLiteral("<"), QStringLiteral("&"),  QStringLiteral(";"), QStringLiteral(":")};
-const QStringList Blanks = {QStringLiteral(" "), QStringLiteral("\t")};
+// Each of these is saved as one blank.
+const QStringList Breaks = {
+    QStringLiteral(" "),      QStringLiteral("\t"),     QStringLiteral("\r"),
+    QStringLiteral("\n"),     QStringLiteral("\r\n"),   QStringLiteral("\v"),
+    QStringLiteral("\f"),     QStringLiteral("\u0085"), QStringLiteral("\u2028"),
+    QStringLiteral("\u2029"), QString(QChar(0)),        QStringLiteral("\x01"),
+    QStringLiteral("\x1b"),   QStringLiteral("\x1f"),   QStringLiteral("\x7f"),
+    QStringLiteral("\u0080"), QStringLiteral("\u009f")};
 const QStringList Foreign = {QStringLiteral("Ł"),  QStringLiteral("ą"), QStringLiteral("李"),
                              QStringLiteral("雷"), QStringLiteral("Ж"), QStringLiteral("ω"),
                              QStringLiteral("ğ"),  QStringLiteral("😀")};
 const QStringList Whole = {QStringLiteral("7"),
                            QStringLiteral("05"),
                            QStringLiteral("1970"),
-                           QStringLiteral("[Date RDV]"),
-                           QStringLiteral("[Configuration]"),
+                           QStringLiteral("[Date RDV] 9h"),
+                           QStringLiteral("[date rdv]"),
+                           QStringLiteral("[Configuration]!"),
                            QStringLiteral("3 Mousquetaires"),
                            QStringLiteral("Dupont, Marie, 12"),
                            QStringLiteral("<b>Fête</b> \"chez\" l'oncle")};
@@ -56,6 +68,8 @@ struct Generated {
     Settings settings;
     EntryTable birthdays;
     EntryTable appointments;
+    EntryTable writtenBirthdays; // as the save writes them: names on one line
+    EntryTable writtenAppointments;
     EntryTable loadedBirthdays;
     EntryTable loadedAppointments;
 };
@@ -71,31 +85,48 @@ public:
         g.settings = {Cell(int(m_random.bounded(60))), Cell(int(m_random.bounded(2))),
                       Cell(int(m_random.bounded(2)))};
         for (int i = 0; i < birthdays; ++i)
-            add(g.birthdays, g.loadedBirthdays, false);
+            add(g.birthdays, g.writtenBirthdays, g.loadedBirthdays, false);
         for (int i = 0; i < appointments; ++i)
-            add(g.appointments, g.loadedAppointments, true);
+            add(g.appointments, g.writtenAppointments, g.loadedAppointments, true);
         return g;
     }
 
 private:
     int pick(int n) { return int(m_random.bounded(n)); }
 
-    QString name()
+    // A name as typed, and as the save writes it.
+    std::pair<QString, QString> name()
     {
-        if (pick(10) == 0)
-            return Whole[pick(Whole.size())];
-        const int length = 1 + pick(30);
-        QString text;
-        for (int i = 0; i < length; ++i) {
-            const bool inside = i > 0 && i < length - 1;
-            if (inside && pick(8) == 0)
-                text += Blanks[pick(Blanks.size())];
-            else if (m_foreign && pick(6) == 0)
-                text += Foreign[pick(Foreign.size())];
-            else
-                text += Plain[pick(Plain.size())];
+        if (pick(10) == 0) {
+            const QString whole = Whole[pick(Whole.size())];
+            return {whole, whole};
         }
-        return text;
+        const int length = 1 + pick(30);
+        QString typed;
+        QString saved;
+        for (int i = 0; i < length; ++i) {
+            if (pick(8) == 0) {
+                const QString piece = Breaks[pick(Breaks.size())];
+                // A CR and the LF right after it are one line break, whichever picks made them.
+                if (!(piece.startsWith(u'\n') && typed.endsWith(u'\r')))
+                    saved += u' ';
+                typed += piece;
+            } else {
+                const QString c = m_foreign && pick(6) == 0 ? Foreign[pick(Foreign.size())]
+                                                            : Plain[pick(Plain.size())];
+                typed += c;
+                saved += c;
+            }
+        }
+        while (saved.startsWith(u' '))
+            saved.remove(0, 1);
+        while (saved.endsWith(u' '))
+            saved.chop(1);
+        if (saved.isEmpty()) {
+            typed += u'x';
+            saved = QStringLiteral("x");
+        }
+        return {typed, saved};
     }
 
     // Half of the dates fall near one of the test days, so that the pass has something to list.
@@ -107,7 +138,7 @@ private:
         return QDate(year, 1 + pick(12), 1);
     }
 
-    void add(EntryTable &typed, EntryTable &loaded, bool appointment)
+    void add(EntryTable &typed, EntryTable &written, EntryTable &loaded, bool appointment)
     {
         const QDate d = date(appointment);
         // Any day from 1 to 31 in the uniform half: 31 April, 30 February...
@@ -120,14 +151,16 @@ private:
         };
         const Cell yearCell =
             noYear ? (pick(2) ? Cell(0) : Cell(QStringLiteral("00"))) : Cell(QString::number(year));
-        const QString text = name();
-        QVERIFY(typed.append({typedNumber(day), typedNumber(month), yearCell, Cell(text)}));
+        const auto [text, saved] = name();
+        const Entry entry{typedNumber(day), typedNumber(month), yearCell, Cell(text)};
+        QVERIFY(typed.append(entry));
+        QVERIFY(written.append({entry.day, entry.month, entry.year, Cell(saved)}));
         const auto twoDigits = [](int n) {
             return Cell(QString::number(n).rightJustified(2, u'0'));
         };
         QVERIFY(loaded.append({twoDigits(day), twoDigits(month),
                                noYear ? Cell(QStringLiteral("00")) : Cell(QString::number(year)),
-                               Cell(text)}));
+                               Cell(saved)}));
     }
 
     QRandomGenerator m_random;
@@ -282,7 +315,7 @@ private slots:
 
         // windows-1252 when it holds every character and its bytes cannot be taken for UTF-8;
         // UTF-8 otherwise.
-        const QString text = formatDataFile(g.settings, g.birthdays, g.appointments);
+        const QString text = formatDataFile(g.settings, g.writtenBirthdays, g.writtenAppointments);
         QStringEncoder codePage("windows-1252");
         const QByteArray singleBytes = codePage(text);
         if (codePage.hasError())

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
@@ -92,17 +93,23 @@ private slots:
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<qint64>("sizeLimit");
         QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("reason"); // in French, the end of the message
 
+        const QString tooLarge = QStringLiteral("fichier trop grand");
         QTest::newRow("write fails partway, old file kept")
-            << Setup::OldFile << qint64(10000) << 1000;
+            << Setup::OldFile << qint64(10000) << 1000 << tooLarge;
         QTest::newRow("write fails at the first byte, old file kept")
-            << Setup::OldFile << qint64(0) << 1000;
+            << Setup::OldFile << qint64(0) << 1000 << tooLarge;
         QTest::newRow("small file cut when it is closed, old file kept")
-            << Setup::OldFile << qint64(64) << 1;
-        QTest::newRow("write fails partway, no old file") << Setup::NoFile << qint64(10000) << 1000;
+            << Setup::OldFile << qint64(64) << 1 << tooLarge;
+        QTest::newRow("write fails partway, no old file")
+            << Setup::NoFile << qint64(10000) << 1000 << tooLarge;
         QTest::newRow("folder cannot be made, a file in its place")
-            << Setup::FileAsFolder << NoLimit << 1000;
-        QTest::newRow("data file path is a folder") << Setup::FolderAsDataFile << NoLimit << 1000;
+            << Setup::FileAsFolder << NoLimit << 1000
+            << QStringLiteral("un élément du chemin n'est pas un dossier");
+        QTest::newRow("data file path is a folder")
+            << Setup::FolderAsDataFile << NoLimit << 1000
+            << QStringLiteral("c'est un dossier, pas un fichier");
     }
 
     void failedSaveLosesNothing()
@@ -110,6 +117,7 @@ private slots:
         QFETCH(Setup, setup);
         QFETCH(qint64, sizeLimit);
         QFETCH(int, entries);
+        QFETCH(QString, reason);
 
         QTemporaryDir root;
         QVERIFY(root.isValid());
@@ -152,6 +160,104 @@ private slots:
         // A reason, not the empty default of a device that recorded no error.
         QVERIFY(!result.error.trimmed().isEmpty());
         QVERIFY(result.error != QFile().errorString());
+        QVERIFY2(result.error.endsWith(reason), qPrintable(result.error));
+        const QMap<QString, QByteArray> after = snapshot(root.path());
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+    }
+
+    // System errors the disk gives at each step of a save or a read, injected with strace into a
+    // small program that saves or reads: the reason is given in French and the old file is kept
+    // byte for byte, with nothing left beside it.
+    void injectedErrors_data()
+    {
+        QTest::addColumn<QString>("mode"); // save or read
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QStringList>("strace"); // FOLDER and FILE stand for the paths
+        QTest::addColumn<QString>("reason");
+
+        const auto inject = [](const QString &calls, const QString &error, const QString &path = {},
+                               const QString &when = {}) {
+            QStringList args{QStringLiteral("-e"), QStringLiteral("trace=") + calls,
+                             QStringLiteral("-e"),
+                             QStringLiteral("inject=%1:error=%2%3").arg(calls, error, when)};
+            if (!path.isEmpty())
+                args << QStringLiteral("-P") << path;
+            return args;
+        };
+        const QString io = QStringLiteral("erreur d'entrée/sortie");
+        const QString readOnly = QStringLiteral("système de fichiers en lecture seule");
+        const QString renames = QStringLiteral("rename,renameat,renameat2");
+        const QString access = QStringLiteral("access,faccessat,faccessat2");
+        const QString first = QStringLiteral(":when=1");
+
+        QTest::newRow("the sync fails")
+            << "save" << true << inject(QStringLiteral("fdatasync"), "EIO") << io;
+        QTest::newRow("the disk is full")
+            << "save" << true << inject(QStringLiteral("write"), "ENOSPC", {}, first)
+            << QStringLiteral("plus de place sur le disque");
+        QTest::newRow("the quota is exceeded")
+            << "save" << true << inject(QStringLiteral("write"), "EDQUOT", {}, first)
+            << QStringLiteral("quota de disque dépassé");
+        QTest::newRow("the new file cannot take the old one's place")
+            << "save" << true << inject(renames, "EIO") << io;
+        QTest::newRow("read-only file system, the file")
+            << "save" << true << inject(access, "EROFS", "FILE") << readOnly;
+        QTest::newRow("read-only file system, the folder")
+            << "save" << false << inject(QStringLiteral("mkdir"), "EROFS", "FOLDER") << readOnly;
+        QTest::newRow("the folder cannot be made")
+            << "save" << false << inject(QStringLiteral("mkdir"), "EACCES", "FOLDER")
+            << QStringLiteral("permission refusée");
+        QTest::newRow("the file cannot be opened")
+            << "read" << true << inject(QStringLiteral("open,openat"), "EACCES", "FILE")
+            << QStringLiteral("permission refusée");
+        QTest::newRow("the disk fails while reading")
+            << "read" << true << inject(QStringLiteral("read"), "EIO", "FILE") << io;
+    }
+
+    void injectedErrors()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, folderExists);
+        QFETCH(QStringList, strace);
+        QFETCH(QString, reason);
+
+        QProcess probe;
+        probe.start(QStringLiteral("strace"),
+                    {QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                     QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
+            QSKIP("strace cannot trace here (not installed, or tracing is not allowed)");
+
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("kelbo"));
+        const QString path = folder + QStringLiteral("/Kelbconf.ini");
+        if (folderExists) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fixture(QStringLiteral("example.ini")));
+        }
+        const QMap<QString, QByteArray> before = snapshot(root.path());
+
+        for (QString &arg : strace) {
+            if (arg == QLatin1String("FOLDER"))
+                arg = folder;
+            else if (arg == QLatin1String("FILE"))
+                arg = path;
+        }
+        QProcess tool;
+        tool.start(QStringLiteral("strace"),
+                   QStringList{QStringLiteral("-qq"), QStringLiteral("-f"), QStringLiteral("-o"),
+                               QStringLiteral("/dev/null")} +
+                       strace + QStringList{QStringLiteral(KELBO_SAVETOOL), mode, path});
+        QVERIFY(tool.waitForFinished(30000));
+        const QString error = QString::fromUtf8(tool.readAllStandardOutput());
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(error.endsWith(reason), qPrintable(error));
+
         const QMap<QString, QByteArray> after = snapshot(root.path());
         QCOMPARE(after.keys(), before.keys());
         for (auto it = before.cbegin(); it != before.cend(); ++it)

@@ -1,0 +1,155 @@
+// The reminder pass and the configuration window's loader read the same records: a section
+// marker met where a record value should be starts the next section in both, and the loader
+// holds every record the pass lists, so that saving what it loaded loses nothing the main window
+// shows.
+#include "data/datafile.h"
+#include "scan/scan.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+const QDate Today(2026, 3, 12);
+
+QStringList describe(const EntryTable &table)
+{
+    QStringList entries;
+    for (int i = 1; i <= table.count(); ++i) {
+        const Entry &e = table.at(i);
+        entries +=
+            QStringList{e.day.toText(), e.month.toText(), e.year.toText(), e.name.toText()}.join(
+                u'|');
+    }
+    return entries;
+}
+
+struct Case {
+    const char *name;
+    QByteArray bytes;
+};
+
+// Files where a marker stands in a record, and the lists and tables both readers must find.
+const QByteArray Marie = "[Date Anniversaire]\r\n15\r\n03\r\n1970\r\nMarie\r\n";
+const QByteArray Rdv = "[Date RDV]\r\n17\r\n03\r\n2026\r\nRDV\r\n";
+const QList<Case> MarkerCases = {
+    {"marker where a month should be", Marie + "16\r\n" + Rdv},
+    {"marker where a year should be", Marie + "16\r\n03\r\n" + Rdv},
+    {"marker where a name should be", Marie + "16\r\n03\r\n1980\r\n" + Rdv},
+    {"marker after commas on one line", "[Date Anniversaire]\r\n15,03,1970,Marie\r\n"
+                                        "[Date RDV],17,03,2026,RDV\r\n"},
+    {"birthdays right after the appointments", Rdv + Marie},
+};
+} // namespace
+
+class TestReaders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void markerWhereAValueShouldBe_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("appointments");
+        QTest::addColumn<QStringList>("list1");
+        QTest::addColumn<QStringList>("list3");
+        QTest::addColumn<int>("delay");
+
+        const QStringList marie{QStringLiteral("15|03|1970|Marie")};
+        const QStringList rdv{QStringLiteral("17|03|2026|RDV")};
+        const QStringList marieIn3{QStringLiteral("Dans 3 jours, on fetera les 56 ans de Marie")};
+        const QStringList rdvIn5{QStringLiteral("Plus que 5 jours pour : RDV")};
+
+        QTest::newRow("appointments right after the last birthday")
+            << fixture(QStringLiteral("marker-no-gap.ini"))
+            << QStringList{"15|03|1970|Marie", "14|03|1980|Zoé"}
+            << QStringList{"16|03|2026|Dentiste"}
+            << QStringList{"Dans 3 jours, on fetera les 56 ans de Marie",
+                           "Dans 2 jours, on fetera les 46 ans de Zoé"}
+            << QStringList{"Plus que 4 jours pour : Dentiste"} << 5;
+        QTest::newRow("two empty lines before the appointments")
+            << fixture(QStringLiteral("short-gap.ini")) << marie
+            << QStringList{"16|03|2026|Dentiste"} << marieIn3
+            << QStringList{"Plus que 4 jours pour : Dentiste"} << 5;
+        for (const Case &c : MarkerCases)
+            QTest::newRow(c.name) << c.bytes << marie << rdv << marieIn3 << rdvIn5 << 0;
+        QTest::newRow("settings in the middle of a record")
+            << QByteArray(Marie + "16\r\n[Configuration]\r\n 9 \r\n 1 \r\n 1 \r\n" + Rdv) << marie
+            << rdv << marieIn3 << rdvIn5 << 9;
+    }
+
+    void markerWhereAValueShouldBe()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, appointments);
+        QFETCH(QStringList, list1);
+        QFETCH(QStringList, list3);
+        QFETCH(int, delay);
+
+        const EditorTables loaded = LoadEditorTables(bytes);
+        QCOMPARE(describe(loaded.BirthdayTable), birthdays);
+        QCOMPARE(describe(loaded.AppointmentTable), appointments);
+        QVERIFY(!loaded.overflow);
+
+        const ScanResult result = ScanReminders(bytes, Today, Settings());
+        QCOMPARE(result.List1, list1);
+        QCOMPARE(result.List3, list3);
+        QCOMPARE(result.settings.startupDelaySeconds(), delay);
+    }
+
+    // Differential check: on every day of two years, the pass over the file and the pass over
+    // what a save of the loader's tables writes list the same lines.
+    void loaderHoldsEveryRecordThePassSees_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused"); // the loader refuses saving instead
+
+        const QDir fixtures(QStringLiteral(KELBO_FIXTURES));
+        for (const QString &name : fixtures.entryList({QStringLiteral("*.ini")}, QDir::Files))
+            QTest::newRow(qPrintable(name))
+                << fixture(name) << (name == QLatin1String("control-name.ini"));
+        for (const Case &c : MarkerCases)
+            QTest::newRow(c.name) << c.bytes << false;
+    }
+
+    void loaderHoldsEveryRecordThePassSees()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+
+        // A name made only of control characters cannot be written back: the loader says so,
+        // and the window then saves nothing, which loses nothing either.
+        const EditorTables loaded = LoadEditorTables(bytes);
+        QCOMPARE(loaded.overflow, refused);
+        QCOMPARE(loaded.reason.isEmpty(), !refused);
+        if (refused)
+            return;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kelbconf.ini"));
+        const Settings settings = ScanReminders(bytes, Today, Settings::defaults()).settings;
+        const SaveResult saved =
+            SaveDataFile(path, settings, loaded.BirthdayTable, loaded.AppointmentTable);
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        const QByteArray resaved = readDataFile(path).bytes;
+
+        int listed = 0;
+        for (QDate day(2026, 1, 1); day <= QDate(2027, 12, 31); day = day.addDays(1)) {
+            const ScanResult before = ScanReminders(bytes, day);
+            const ScanResult after = ScanReminders(resaved, day);
+            const QString when = day.toString(Qt::ISODate);
+            QVERIFY2(before.List1 == after.List1, qPrintable(when));
+            QVERIFY2(before.List2 == after.List2, qPrintable(when));
+            QVERIFY2(before.List3 == after.List3, qPrintable(when));
+            QVERIFY2(before.TrayTip == after.TrayTip, qPrintable(when));
+            listed += int(before.List1.size() + before.List2.size() + before.List3.size());
+        }
+        qInfo("%d lines compared", listed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReaders)
+#include "tst_readers.moc"
