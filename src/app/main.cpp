@@ -1,5 +1,5 @@
 #include "commandline.h"
-#include "config/config.h"
+#include "configurationopener.h"
 #include "data/datafile.h"
 #include "data/state.h"
 #include "main/alerts.h"
@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 
@@ -54,21 +53,10 @@ int main(int argc, char *argv[])
                      &Principal::activate);
 
     // One configuration window at a time; each opening reloads the tables from the file.
-    QPointer<Config> configuration;
-    QObject::connect(&principal, &Principal::configurationRequested, &principal, [&] {
-        if (!configuration) {
-            configuration = new Config(state, messages);
-            QObject::connect(configuration, &Config::saved, &principal, &Principal::ScanReminders);
-        }
-        configuration->show();
-        configuration->raise();
-        configuration->activateWindow();
-    });
+    ConfigurationOpener configuration(state, messages, clock, principal);
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
     QTimer::singleShot(0, &principal, &Principal::Form_Load);
-    const int status = app.exec();
-    delete configuration;
-    return status;
+    return app.exec();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cell.h"
-#include "entrytable.h"
 
 #include <QString>
 
@@ -29,8 +28,6 @@ struct KelboState {
     QString title = QStringLiteral("Kelbo");
 
     Settings settings;
-    EntryTable BirthdayTable;
-    EntryTable AppointmentTable;
 
     QString TrayTip = QStringLiteral("Aucun RDV");
     bool SoundPlayed = false;
