@@ -195,6 +195,7 @@ private slots:
 
         bool firstGoneAtTheDisplay = false;
         bool duringDone = false;
+        bool secondIsNew = false;
         QPointer<Config> second;
         OnShow atTheDisplay(&p.principal, [&] {
             firstGoneAtTheDisplay = !first;
@@ -203,7 +204,8 @@ private slots:
                 QVERIFY(p.principal.isVisible());
                 QTest::mouseClick(control<QPushButton>(&p.principal, "Command1"), Qt::LeftButton);
                 second = p.config();
-                QVERIFY(second && second != first && second->isVisible());
+                secondIsNew = second != first;
+                QVERIFY(second && second->isVisible());
                 if (during == QLatin1String("Command6")) {
                     control<QPushButton>(second, "Command6")->click();
                 } else if (during == QLatin1String("close")) {
@@ -226,6 +228,7 @@ private slots:
         QTRY_VERIFY(p.state.StartupDone);
         QTRY_VERIFY(duringDone);
         QVERIFY(firstGoneAtTheDisplay);
+        QVERIFY(secondIsNew);
         QTRY_VERIFY(!second);
         QTRY_VERIFY(!p.principal.isVisible());
         QCOMPARE(control<QListWidget>(&p.principal, "List2")->count(), 1);
