@@ -1,5 +1,5 @@
 #include "commandline.h"
-#include "config/config.h"
+#include "configurationopener.h"
 #include "data/datafile.h"
 #include "data/state.h"
 #include "main/alerts.h"
@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 
@@ -69,23 +68,12 @@ int main(int argc, char *argv[])
                      &Principal::activate);
 
     // One configuration window at a time; each opening reloads the tables from the file.
-    QPointer<Config> configuration;
-    QObject::connect(&principal, &Principal::configurationRequested, &principal, [&] {
-        if (!configuration) {
-            configuration = new Config(state, messages);
-            QObject::connect(configuration, &Config::saved, &principal, &Principal::ScanReminders);
-        }
-        configuration->show();
-        configuration->raise();
-        configuration->activateWindow();
-    });
+    ConfigurationOpener configuration(state, messages, clock, principal);
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
     // Closing the main window is "Quitter": the tray icon goes, a start-up wait ends.
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &principal, &QWidget::close);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
     QTimer::singleShot(0, &principal, &Principal::Form_Load);
-    const int status = app.exec();
-    delete configuration;
-    return status;
+    return app.exec();
 }

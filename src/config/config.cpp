@@ -2,7 +2,9 @@
 
 #include "data/datafile.h"
 #include "datebox.h"
+#include "main/clock.h"
 #include "main/messages.h"
+#include "singlelinevalidator.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -41,10 +43,10 @@ std::array<QLineEdit *, 4> Config::RecordView::boxes() const
     return {name, day, month, year};
 }
 
-Config::Config(KelboState &state, Messages &messages, QWidget *parent)
+Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_state(state), m_messages(messages),
+      m_state(state), m_messages(messages), m_clock(clock),
       m_path(state.DataFilePath.isEmpty() ? dataFilePath() : state.DataFilePath)
 {
     setObjectName(QStringLiteral("Config"));
@@ -56,7 +58,7 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
     scaleWindow();
 
     m_birthdays = {
-        .table = &m_state.BirthdayTable,
+        .table = &m_birthdayTable,
         .name = Text2,
         .day = Text4,
         .month = Text3,
@@ -69,9 +71,10 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
         .deleteQuestion =
             QStringLiteral("Etes-vous sur de vouloir supprimer cette date d'anniversaire"),
         .addShowsNewEntry = true,
+        .yearOfBirth = true,
     };
     m_appointments = {
-        .table = &m_state.AppointmentTable,
+        .table = &m_appointmentTable,
         .name = Text1,
         .day = Text7,
         .month = Text8,
@@ -83,6 +86,7 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
         .lock = QStringLiteral("2"),
         .deleteQuestion = QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"),
         .addShowsNewEntry = false,
+        .yearOfBirth = false,
     };
 
     for (RecordView *view : {&m_birthdays, &m_appointments}) {
@@ -91,6 +95,7 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
         view->year->setMaxLength(4);
         view->day->setNextBox(view->month);
         view->month->setNextBox(view->year);
+        view->name->setValidator(new SingleLineValidator(view->name));
         for (QLineEdit *box : view->boxes())
             box->setReadOnly(true);
         connect(view->bar, &QScrollBar::valueChanged, this, [this, view] { showRecord(*view); });
@@ -120,22 +125,21 @@ Config::Config(KelboState &state, Messages &messages, QWidget *parent)
 
 void Config::LoadEditorTables()
 {
-    m_state.BirthdayTable.clear();
-    m_state.AppointmentTable.clear();
+    m_birthdayTable.clear();
+    m_appointmentTable.clear();
+    m_loaded.reset();
     // A missing file is a first run: empty tables, and the settings the program holds.
     if (QFileInfo::exists(m_path)) {
         const ReadResult file = readDataFile(m_path);
         if (!file.ok) {
             refuseSaving(QStringLiteral("Impossible de lire le fichier : ") + file.error);
         } else {
+            m_loaded = file.bytes;
             const EditorTables tables = ::LoadEditorTables(file.bytes);
-            m_state.BirthdayTable = tables.BirthdayTable;
-            m_state.AppointmentTable = tables.AppointmentTable;
+            m_birthdayTable = tables.BirthdayTable;
+            m_appointmentTable = tables.AppointmentTable;
             if (tables.overflow)
-                refuseSaving(QStringLiteral(
-                    "Le fichier contient plus de 1000 entrées dans une liste : seules les 1000 "
-                    "premières sont affichées, et l'enregistrement est désactivé pour n'en perdre "
-                    "aucune."));
+                refuseSaving(tables.reason);
         }
     }
     FillEditor();
@@ -262,6 +266,17 @@ void Config::confirmAdd(RecordView &view)
         return refuse(QStringLiteral("Veuillez entrer un mois compris entre 1 et 12"), view.month);
     if (day > daysInMonth(month))
         return refuse(QStringLiteral("Veuillez entrer un jour qui existe dans ce mois"), view.day);
+    if (view.yearOfBirth) {
+        // 0 (or nothing) says the year is unknown; any other year is a real one, in four digits,
+        // and not to come: an age must be a number of years lived.
+        const int thisYear = m_clock.today().year();
+        const int year = view.year->text().toInt();
+        if (year != 0 && (year < 1000 || year > thisYear))
+            return refuse(QStringLiteral("Veuillez entrer une année de naissance entre 1000 et "
+                                         "%1, ou 0 si elle est inconnue")
+                              .arg(thisYear),
+                          view.year);
+    }
 
     const int oldPosition = view.bar->value();
     const QString year = view.year->text();
@@ -326,10 +341,10 @@ void Config::keepAddTab()
 void Config::showCount(QObject *image, const QPoint &globalPos, bool popup)
 {
     if (image == Image2)
-        combienan->setText(QString::number(m_state.BirthdayTable.count()) +
+        combienan->setText(QString::number(m_birthdayTable.count()) +
                            QStringLiteral(" Anniversaire à souhaiter"));
     else
-        combienan->setText(QString::number(m_state.AppointmentTable.count()) +
+        combienan->setText(QString::number(m_appointmentTable.count()) +
                            QStringLiteral(" RDV à signaler"));
     if (popup)
         compte->popup(globalPos);
@@ -354,16 +369,31 @@ void Config::showEvent(QShowEvent *event)
     }
 }
 
+// The bar edits the window's delay only: the program's delay changes when a save succeeds.
 void Config::HScroll3_Change(int position)
 {
-    m_state.settings.StartupDelay = Cell(position);
     Label1->setText(QString::number(position));
     Check1->setChecked(position > 0);
+}
+
+// Whether the data file on disk is no longer what this window loaded: written, created or
+// removed by someone else since. A file that cannot be read now counts as changed.
+bool Config::fileChangedSinceLoad() const
+{
+    if (!QFileInfo::exists(m_path))
+        return m_loaded.has_value();
+    const ReadResult now = readDataFile(m_path);
+    return !now.ok || !m_loaded || now.bytes != *m_loaded;
 }
 
 void Config::Command5_Click()
 {
     if (!m_messages.ask(this, QStringLiteral("Etes-vous sur de vouloir enregistrer ?")))
+        return;
+    if (fileChangedSinceLoad() &&
+        !m_messages.ask(this, QStringLiteral("Le fichier a été modifié par un autre programme "
+                                             "depuis l'ouverture de cette fenêtre. Enregistrer "
+                                             "quand même et remplacer ces modifications ?")))
         return;
     Settings settings = m_state.settings;
     // What the window shows is what gets written, even for a delay the bar had to bring
@@ -371,16 +401,17 @@ void Config::Command5_Click()
     settings.StartupDelay = Cell(HScroll3->value());
     settings.ShowAtStartup = Cell(Check1->isChecked() ? 1 : 0);
     settings.Active = Cell(Check2->isChecked() ? 0 : 1);
-    const SaveResult result =
-        SaveDataFile(m_path, settings, m_state.BirthdayTable, m_state.AppointmentTable);
+    const SaveResult result = SaveDataFile(m_path, settings, m_birthdayTable, m_appointmentTable);
     if (!result.ok) {
         m_messages.inform(this, QStringLiteral("Impossible d'enregistrer : ") + result.error,
                           QMessageBox::Warning);
         return;
     }
     m_state.settings = settings;
-    emit saved();
+    // The window is done with before anyone hears of the save: what the save starts may wait
+    // in an event loop of its own, where this window must not be in use.
     close();
+    emit saved();
 }
 
 void Config::Command6_Click()

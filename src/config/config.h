@@ -1,12 +1,16 @@
 #pragma once
 
+#include "data/entrytable.h"
 #include "data/state.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <array>
+#include <optional>
 #include <QWidget>
 
+class Clock;
 class DateBox;
 class Messages;
 class QAction;
@@ -21,16 +25,19 @@ class QScrollBar;
 class QTabWidget;
 
 // The configuration window: browses and edits both tables and the start-up options, and writes
-// the data file. Every opening is a new window that reloads the tables from the file, so edits
-// that are not saved are dropped when it closes. It deletes itself once closed.
+// the data file. Every opening is a new window that reloads the tables from the file into tables
+// of its own, so edits that are not saved are dropped when it closes, and nothing else (a pass of
+// the main window) can change what it edits. The settings it shows come from the shared state,
+// which changes only when a save succeeds. It deletes itself once closed.
 class Config : public QWidget
 {
     Q_OBJECT
 
 public:
-    Config(KelboState &state, Messages &messages, QWidget *parent = nullptr);
+    // clock gives the current year, the latest year of birth the window takes.
+    Config(KelboState &state, Messages &messages, const Clock &clock, QWidget *parent = nullptr);
 
-    // Reads both tables from the data file into the state, then fills the window.
+    // Reads both tables from the data file into the window's tables, then fills the window.
     void LoadEditorTables();
     // Puts the settings and the tables' sizes into the controls and shows entry 1 of each.
     void FillEditor();
@@ -38,8 +45,14 @@ public:
     // "1" while a birthday is being added, "2" while an appointment is, "-" otherwise.
     QString editLock() const { return EditLock; }
 
+    // The tables being edited, as they stand.
+    const EntryTable &birthdays() const { return m_birthdayTable; }
+    const EntryTable &appointments() const { return m_appointmentTable; }
+
 signals:
-    // The data file was written; emitted before the window closes.
+    // The data file was written. Emitted once the window has closed, as the last thing its save
+    // handler does: connect it queued, so that what it starts (the main window's pass, with its
+    // start-up display) runs after the handler has returned and the window is gone.
     void saved();
 
 protected:
@@ -61,6 +74,7 @@ private:
         QString lock;
         QString deleteQuestion;
         bool addShowsNewEntry; // after an add: the bar goes to the new entry, or one step on
+        bool yearOfBirth;      // the year box holds a year of birth: not after this year
 
         // Name, day, month and year, in that order.
         std::array<QLineEdit *, 4> boxes() const;
@@ -91,6 +105,7 @@ private:
     void useAsTabStops(const RecordView &view);
     void showCount(QObject *image, const QPoint &globalPos, bool popup);
     void keepAddTab();
+    bool fileChangedSinceLoad() const;
 
     void HScroll3_Change(int position);
     void Command5_Click();
@@ -98,7 +113,12 @@ private:
 
     KelboState &m_state;
     Messages &m_messages;
+    const Clock &m_clock;
     QString m_path;
+    EntryTable m_birthdayTable;
+    EntryTable m_appointmentTable;
+    // The data file's bytes as loaded, or none when there was no file.
+    std::optional<QByteArray> m_loaded;
     bool m_saveAllowed = true;
     bool m_placed = false;
     double m_scale = 1.0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cell.h"
-#include "entrytable.h"
 
 #include <QString>
 
@@ -29,8 +28,6 @@ struct KelboState {
     QString title = QStringLiteral("Kelbo");
 
     Settings settings;
-    EntryTable BirthdayTable;
-    EntryTable AppointmentTable;
 
     // Why the data file cannot be saved (or read) at the moment; empty when it can. The
     // configuration window then keeps saving off and says why.

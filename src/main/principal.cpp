@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
@@ -88,6 +89,42 @@ QSize labelNeed(const QLabel *label)
     const QFontMetrics metrics = label->fontMetrics();
     return {metrics.horizontalAdvance(label->text()) + 2, metrics.height()};
 }
+
+// Keeps every line of a list within the list's width: a longer line gets no wider place, so the
+// list never scrolls sideways and the line is drawn cut with "…" at its end.
+class FittingDelegate : public QStyledItemDelegate
+{
+public:
+    explicit FittingDelegate(QListWidget *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(qMin(size.width(), m_list->viewport()->width()));
+        return size;
+    }
+
+private:
+    QListWidget *m_list;
+};
+
+// A line's tooltip shows the line as it stands: a line that looks like markup is escaped, and
+// kept on one line as a plain tooltip is.
+QString plainToolTip(const QString &line)
+{
+    if (!Qt::mightBeRichText(line))
+        return line;
+    return QStringLiteral("<p style=\"white-space:pre\">") + line.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
+void fillList(QListWidget *list, const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        auto *item = new QListWidgetItem(line, list);
+        item->setToolTip(plainToolTip(line));
+    }
+}
 } // namespace
 
 Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
@@ -124,6 +161,12 @@ void Principal::createControls()
         box->setObjectName(QLatin1String(name));
         box->setSelectionMode(QAbstractItemView::SingleSelection);
         box->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setTextElideMode(Qt::ElideRight);
+        // The lines are laid out again whenever the width left for them changes (a vertical
+        // scroll bar that comes or goes).
+        box->setResizeMode(QListView::Adjust);
+        box->setItemDelegate(new FittingDelegate(box));
         box->viewport()->installEventFilter(this);
         return box;
     };
@@ -287,9 +330,9 @@ void Principal::reportAccess(const DataAccess &access)
 void Principal::applyScan(const ScanResult &result, const QDate &today)
 {
     m_state.settings = result.settings;
-    List1->addItems(result.List1);
-    List2->addItems(result.List2);
-    List3->addItems(result.List3);
+    fillList(List1, result.List1);
+    fillList(List2, result.List2);
+    fillList(List3, result.List3);
     m_state.TrayTip = result.TrayTip;
     m_tray.setTip(m_state.TrayTip);
     if (result.appointmentToday)
@@ -343,13 +386,13 @@ void Principal::birthdayAlert()
         Timer1->start();
 }
 
-// No data file yet: default settings, empty tables, the configuration window instead of the
-// lists. The start-up display waits for the first pass that finds the file.
+// No data file yet: default settings and the configuration window instead of the lists. The
+// tables being typed in belong to that window: a pass while it is open (a click on the icon, a
+// second start) only brings it forward. The start-up display waits for the first pass that finds
+// the file.
 void Principal::firstRun()
 {
     m_state.settings = Settings::defaults();
-    m_state.BirthdayTable.clear();
-    m_state.AppointmentTable.clear();
     installSoundSwitch();
     emit configurationRequested();
     hide();

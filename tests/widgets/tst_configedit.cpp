@@ -39,6 +39,14 @@ class TestConfigEdit : public QObject
     Q_OBJECT
 
 private:
+    static void saveWithYes(ConfigHarness &h)
+    {
+        h.messages.answer({true});
+        h.button("Command5")->click();
+        QCOMPARE(h.savedCount, 1);
+        QTRY_VERIFY(!h.window);
+    }
+
     // The window is browsing on tab: captions back, boxes locked, the buttons and bar on.
     static void verifyBrowsing(const ConfigHarness &h, int tab)
     {
@@ -260,6 +268,88 @@ private slots:
         QTEST(day->text(), "day");
     }
 
+    // A name or text pasted from elsewhere (an e-mail, a page) becomes one line: every line
+    // break and control character one blank, so that the saved file reads back the same entries
+    // and nothing more.
+    void pasteMakesOneLine_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("before"); // in the box, the caret at its middle
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("name");
+
+        const auto text = [](std::initializer_list<char16_t> chars) {
+            QString out;
+            for (char16_t c : chars)
+                out += QChar(c);
+            return out;
+        };
+        for (const char *how : {"Ctrl+V", "menu"}) {
+            const QByteArray tag = QByteArray(how) + ": ";
+            QTest::newRow(tag + "a record's lines") << how << 1 << ""
+                                                    << "Réunion\n14\n12\n2026\nFantôme"
+                                                    << "Réunion 14 12 2026 Fantôme";
+            QTest::newRow(tag + "an empty line, CR LF") << how << 2 << ""
+                                                        << "Copie\r\n\r\nd un mail"
+                                                        << "Copie  d un mail";
+            QTest::newRow(tag + "CR alone, CR LF") << how << 1 << ""
+                                                   << "a\rb\r\nc"
+                                                   << "a b c";
+            QTest::newRow(tag + "into a text, the caret after it") << how << 2 << "Début"
+                                                                   << "x\ny"
+                                                                   << "Déx ybut";
+        }
+        QTest::newRow("tab, VT, FF") << "Ctrl+V" << 1 << ""
+                                     << "a\tb\vc\fd"
+                                     << "a b c d";
+        QTest::newRow("NEL, line and paragraph separators")
+            << "Ctrl+V" << 2 << "" << text({u'a', 0x85, u'b', 0x2028, u'c', 0x2029, u'd'})
+            << "a b c d";
+        QTest::newRow("NUL, ESC, DEL and a C1 control")
+            << "Ctrl+V" << 1 << "" << text({u'a', 0, u'b', 0x1b, u'c', 0x7f, u'd', 0x9b, u'e'})
+            << "a b c d e";
+        QTest::newRow("one line stays as it is") << "Ctrl+V" << 1 << ""
+                                                 << "Dupont, Éloïse « Lolo »"
+                                                 << "Dupont, Éloïse « Lolo »";
+    }
+
+    void pasteMakesOneLine()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, tab);
+        QFETCH(QString, before);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, name);
+        ConfigHarness h;
+        h.open(QStringLiteral("example.ini"));
+        h.startAdd(tab);
+        h.fill(tab, before, QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("1990"));
+        QLineEdit *box = h.box(tab == 1 ? "Text2" : "Text1");
+        box->setFocus();
+        box->setCursorPosition(int(before.size() / 2));
+        QApplication::clipboard()->setText(clipboard);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        if (how == QLatin1String("menu"))
+            box->paste();
+        else
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), name);
+        QCOMPARE(box->cursorPosition(), int(before.size() / 2) + int(name.size() - before.size()));
+        // Enter still moves on to the day box.
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(h.focusName(), QString::fromLatin1(tab == 1 ? "Text4" : "Text7"));
+        h.button(controlsOf(tab).add)->click();
+        QVERIFY2(h.messages.shown.isEmpty(), qPrintable(h.messages.texts().join(u'\n')));
+
+        saveWithYes(h);
+        const EditorTables saved = LoadEditorTables(readAll(h.path()));
+        const EntryTable &table = tab == 1 ? saved.BirthdayTable : saved.AppointmentTable;
+        QCOMPARE(saved.BirthdayTable.count() + saved.AppointmentTable.count(), 3);
+        QCOMPARE(table.at(2).name.toText(), name);
+        QCOMPARE(table.at(2).day.toText(), QStringLiteral("02"));
+    }
+
     void addRefusals_data()
     {
         QTest::addColumn<int>("tab");
@@ -345,8 +435,8 @@ private slots:
         QVERIFY(!h.messages.shown[0].question);
         QTEST(h.focusName(), "focus");
         // The add goes on: nothing stored, the typed text still there.
-        QCOMPARE(h.state.BirthdayTable.count(), 1);
-        QCOMPARE(h.state.AppointmentTable.count(), 1);
+        QCOMPARE(h.window->birthdays().count(), 1);
+        QCOMPARE(h.window->appointments().count(), 1);
         QCOMPARE(h.button(controlsOf(tab).add)->text(), QStringLiteral("Ok"));
         QCOMPARE(h.window->editLock(), QString::number(tab));
         QCOMPARE(h.box(tab == 1 ? "Text2" : "Text1")->text(), name);
@@ -356,7 +446,69 @@ private slots:
                QStringLiteral("1990"));
         h.button(controlsOf(tab).add)->click();
         QCOMPARE(h.messages.shown.size(), 1);
-        QCOMPARE((tab == 1 ? h.state.BirthdayTable : h.state.AppointmentTable).count(), 2);
+        QCOMPARE((tab == 1 ? h.window->birthdays() : h.window->appointments()).count(), 2);
+    }
+
+    // A year of birth is unknown (empty or 0) or a real one: four digits, not after this year as
+    // the windows' clock tells it. An appointment's year is free.
+    void yearOfBirth_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("thisYear");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("none") << 1 << 2026 << "" << true;
+        QTest::newRow("0") << 1 << 2026 << "0" << true;
+        QTest::newRow("0000") << 1 << 2026 << "0000" << true;
+        QTest::newRow("1000") << 1 << 2026 << "1000" << true;
+        QTest::newRow("this year") << 1 << 2026 << "2026" << true;
+        QTest::newRow("999") << 1 << 2026 << "999" << false;
+        QTest::newRow("0999") << 1 << 2026 << "0999" << false;
+        QTest::newRow("1") << 1 << 2026 << "1" << false;
+        QTest::newRow("next year") << 1 << 2026 << "2027" << false;
+        QTest::newRow("9999") << 1 << 2026 << "9999" << false;
+        QTest::newRow("a later clock takes a later year") << 1 << 2031 << "2030" << true;
+        QTest::newRow("an earlier clock refuses it") << 1 << 2029 << "2030" << false;
+        QTest::newRow("appointment: 1") << 2 << 2026 << "1" << true;
+        QTest::newRow("appointment: next year") << 2 << 2026 << "2027" << true;
+        QTest::newRow("appointment: 9999") << 2 << 2026 << "9999" << true;
+    }
+
+    void yearOfBirth()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, thisYear);
+        QFETCH(QString, year);
+        QFETCH(bool, accepted);
+        ConfigHarness h;
+        h.clock.date = QDate(thisYear, 3, 12);
+        h.open(QStringLiteral("example.ini"));
+        h.add(tab, QStringLiteral("Paul"), QStringLiteral("2"), QStringLiteral("1"), year);
+        const EntryTable &table = tab == 1 ? h.window->birthdays() : h.window->appointments();
+        if (accepted) {
+            QVERIFY2(h.messages.shown.isEmpty(), qPrintable(h.messages.texts().join(u'\n')));
+            QCOMPARE(table.count(), 2);
+            verifyBrowsing(h, tab);
+            return;
+        }
+        QCOMPARE(h.messages.texts(),
+                 QStringList{QStringLiteral("Veuillez entrer une année de naissance entre 1000 et "
+                                            "%1, ou 0 si elle est inconnue")
+                                 .arg(thisYear)});
+        QVERIFY(!h.messages.shown[0].question);
+        QCOMPARE(h.focusName(), QStringLiteral("Text5"));
+        QCOMPARE(table.count(), 1);
+        QCOMPARE(h.button("Command1")->text(), QStringLiteral("Ok"));
+        QCOMPARE(h.window->editLock(), QStringLiteral("1"));
+        QCOMPARE(h.box("Text5")->text(), year);
+
+        // Put right, the same add goes through.
+        h.fill(tab, QStringLiteral("Paul"), QStringLiteral("2"), QStringLiteral("1"),
+               QString::number(thisYear));
+        h.button("Command1")->click();
+        QCOMPARE(h.messages.shown.size(), 1);
+        QCOMPARE(table.count(), 2);
     }
 
     void addAccepts_data()
@@ -403,7 +555,7 @@ private slots:
         ConfigHarness h;
         h.open(fixtureName);
         const Controls c = controlsOf(tab);
-        EntryTable &table = tab == 1 ? h.state.BirthdayTable : h.state.AppointmentTable;
+        const EntryTable &table = tab == 1 ? h.window->birthdays() : h.window->appointments();
         const QStringList before = lines(table);
         h.bar(c.bar)->setValue(position);
 
@@ -439,7 +591,7 @@ private slots:
         ConfigHarness h;
         h.open(fixtureName);
         const Controls c = controlsOf(tab);
-        const QStringList before = lines(h.state.BirthdayTable) + lines(h.state.AppointmentTable);
+        const QStringList before = lines(h.window->birthdays()) + lines(h.window->appointments());
         h.bar(c.bar)->setValue(2);
         h.startAdd(tab);
         h.fill(tab, QStringLiteral("Oublié"), QStringLiteral("1"), QStringLiteral("1"), QString());
@@ -448,9 +600,9 @@ private slots:
         verifyBrowsing(h, tab);
         QTEST(tab == 1 ? h.birthdayShown() : h.appointmentShown(), "shown");
         const bool empty =
-            (tab == 1 ? h.state.BirthdayTable : h.state.AppointmentTable).count() == 0;
+            (tab == 1 ? h.window->birthdays() : h.window->appointments()).count() == 0;
         QCOMPARE(h.button(c.remove)->isEnabled(), !empty);
-        QCOMPARE(lines(h.state.BirthdayTable) + lines(h.state.AppointmentTable), before);
+        QCOMPARE(lines(h.window->birthdays()) + lines(h.window->appointments()), before);
         QVERIFY(h.messages.shown.isEmpty());
     }
 
@@ -505,7 +657,7 @@ private slots:
                  tab == 1 ? QStringLiteral("Etes-vous sur de vouloir supprimer cette date "
                                            "d'anniversaire")
                           : QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"));
-        const EntryTable &table = tab == 1 ? h.state.BirthdayTable : h.state.AppointmentTable;
+        const EntryTable &table = tab == 1 ? h.window->birthdays() : h.window->appointments();
         QCOMPARE(lines(table), left);
         QCOMPARE(h.bar(c.bar)->maximum(), table.count());
         QTEST(tab == 1 ? h.birthdayShown() : h.appointmentShown(), "shown");
@@ -529,7 +681,7 @@ private slots:
         h.messages.answer({true});
         h.button(c.remove)->click();
 
-        QCOMPARE((tab == 1 ? h.state.BirthdayTable : h.state.AppointmentTable).count(), 0);
+        QCOMPARE((tab == 1 ? h.window->birthdays() : h.window->appointments()).count(), 0);
         QCOMPARE(tab == 1 ? h.birthdayShown() : h.appointmentShown(), QStringLiteral("|||"));
         QVERIFY(!h.button(c.remove)->isEnabled());
         QCOMPARE(h.bar(c.bar)->maximum(), 1);
@@ -549,19 +701,19 @@ private slots:
             full.append({Cell("01"), Cell("01"), Cell("2000"), Cell(QStringLiteral("N%1").arg(i))});
         QVERIFY(SaveDataFile(h.path(), Settings::defaults(), full, EntryTable()).ok);
         h.open();
-        QCOMPARE(h.state.BirthdayTable.count(), 1000);
+        QCOMPARE(h.window->birthdays().count(), 1000);
         QVERIFY(h.messages.shown.isEmpty());
 
         h.startAdd(1);
         QCOMPARE(h.messages.texts(),
                  QStringList{QStringLiteral("La liste est pleine : 1000 entrées au maximum")});
-        QCOMPARE(h.state.BirthdayTable.count(), 1000);
+        QCOMPARE(h.window->birthdays().count(), 1000);
         verifyBrowsing(h, 1);
         QCOMPARE(h.birthdayShown(), QStringLiteral("N1|01|01|2000"));
 
         // The other table still takes entries.
         h.add(2, QStringLiteral("Banque"), QStringLiteral("12"), QStringLiteral("3"), QString());
-        QCOMPARE(h.state.AppointmentTable.count(), 1);
+        QCOMPARE(h.window->appointments().count(), 1);
     }
 };
 

@@ -54,8 +54,8 @@ class TestConfigSave : public QObject
     Q_OBJECT
 
 private:
-    // Answers Yes to the save question and checks that the window saved, told the main window
-    // while still open, and closed.
+    // Answers Yes to the save question and checks that the window saved, closed, and only then
+    // told the main window, so that the pass that follows never runs inside the window's handler.
     static void saveWithYes(ConfigHarness &h)
     {
         h.messages.answer({true});
@@ -63,7 +63,7 @@ private:
         QCOMPARE(h.messages.texts(), QStringList{SaveQuestion});
         QVERIFY(h.messages.shown[0].question);
         QCOMPARE(h.savedCount, 1);
-        QVERIFY(h.visibleWhenSaved);
+        QVERIFY(!h.visibleWhenSaved);
         QTRY_VERIFY(!h.window);
     }
 
@@ -94,11 +94,50 @@ private slots:
             h.bar("HScroll3")->setValue(value);
         QTEST(h.child<QLabel>("Label1")->text(), "label");
         QTEST(h.child<QCheckBox>("Check1")->isChecked(), "checked");
-        // The delay follows the bar at once, and keeps its value when the window closes unsaved.
-        QCOMPARE(h.state.settings.StartupDelay, Cell(moves.constLast()));
-        h.button("Command6")->click();
+    }
+
+    // A delay moved and then dropped, by "Quitter sans enregistrer" or the close box, is gone:
+    // the program keeps the stored delay (its start-up display waits that long) and the next
+    // opening shows it.
+    void droppedDelayIsGone_data()
+    {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("stored");
+
+        QTest::newRow("Quitter sans enregistrer") << "example.ini"
+                                                  << "Command6" << 5;
+        QTest::newRow("close box") << "example.ini"
+                                   << "close" << 5;
+        QTest::newRow("first run, close box") << ""
+                                              << "close" << 5;
+        QTest::newRow("stored 12, Quitter sans enregistrer") << "settings-only.ini"
+                                                             << "Command6" << 12;
+    }
+
+    void droppedDelayIsGone()
+    {
+        QFETCH(QString, fixtureName);
+        QFETCH(QString, how);
+        QFETCH(int, stored);
+        ConfigHarness h;
+        fixtureName.isEmpty() ? h.open() : h.open(fixtureName);
+        const Settings before = h.state.settings;
+        QCOMPARE(before.startupDelaySeconds(), stored);
+        h.bar("HScroll3")->setValue(stored == 12 ? 0 : 12);
+        QCOMPARE(h.state.settings, before);
+        if (how == QLatin1String("Command6"))
+            h.button("Command6")->click();
+        else
+            h.window->close();
         QTRY_VERIFY(!h.window);
-        QCOMPARE(h.state.settings.StartupDelay, Cell(moves.constLast()));
+        QCOMPARE(h.state.settings, before);
+
+        h.openAsIs();
+        QCOMPARE(h.bar("HScroll3")->value(), stored);
+        QCOMPARE(h.child<QLabel>("Label1")->text(), QString::number(stored));
+        QCOMPARE(h.child<QCheckBox>("Check1")->isChecked(),
+                 before.ShowAtStartup == 1 && stored > 0);
     }
 
     void delayBarByKeyboard()
@@ -199,7 +238,7 @@ private slots:
         const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldHome); });
         qputenv("XDG_CONFIG_HOME", h.dir.path().toLocal8Bit());
         h.state.settings = Settings::defaults();
-        h.window = new Config(h.state, h.messages);
+        h.window = new Config(h.state, h.messages, h.clock);
         h.window->show();
         QVERIFY(QTest::qWaitForWindowActive(h.window));
         QVERIFY(!QFileInfo::exists(dataFilePath()));
@@ -245,7 +284,80 @@ private slots:
         QCOMPARE(h.savedCount, 0);
         QVERIFY(h.window && h.window->isVisible());
         QCOMPARE(h.state.settings.Active, Cell(1));
-        QCOMPARE(h.state.BirthdayTable.at(h.state.BirthdayTable.count()).name, Cell("Paul"));
+        QCOMPARE(h.window->birthdays().at(h.window->birthdays().count()).name, Cell("Paul"));
+    }
+
+    // Another program wrote, created or removed the data file after the window loaded it: before
+    // writing, the window asks; No writes nothing and keeps the window open with its edits, Yes
+    // replaces the change. The same bytes written again are no change.
+    void fileChangedSinceOpening_data()
+    {
+        QTest::addColumn<QString>("fixtureName"); // at opening; empty: no file
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("answer"); // to the question about the change
+        QTest::addColumn<bool>("asked");
+
+        QTest::newRow("rewritten, No") << "example.ini"
+                                       << "write" << false << true;
+        QTest::newRow("rewritten, Yes") << "example.ini"
+                                        << "write" << true << true;
+        QTest::newRow("created since a first run, No") << ""
+                                                       << "write" << false << true;
+        QTest::newRow("created since a first run, Yes") << ""
+                                                        << "write" << true << true;
+        QTest::newRow("removed, No") << "example.ini"
+                                     << "remove" << false << true;
+        QTest::newRow("removed, Yes") << "example.ini"
+                                      << "remove" << true << true;
+        QTest::newRow("the same bytes written again") << "example.ini"
+                                                      << "same" << false << false;
+        QTest::newRow("unchanged") << "example.ini"
+                                   << "none" << false << false;
+        QTest::newRow("first run, still no file") << ""
+                                                  << "none" << false << false;
+    }
+
+    void fileChangedSinceOpening()
+    {
+        QFETCH(QString, fixtureName);
+        QFETCH(QString, change);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        ConfigHarness h;
+        fixtureName.isEmpty() ? h.open() : h.open(fixtureName);
+        h.add(1, QStringLiteral("Paul"), QStringLiteral("02"), QStringLiteral("01"), QString());
+        if (change == QLatin1String("write"))
+            h.writeFile(fixture(QStringLiteral("duplicates.ini")));
+        else if (change == QLatin1String("same"))
+            h.writeFile(readAll(h.path()));
+        else if (change == QLatin1String("remove"))
+            QVERIFY(QFile::remove(h.path()));
+        const QByteArray before = readAll(h.path());
+        const bool existed = QFileInfo::exists(h.path());
+
+        h.messages.answer({true, answer});
+        h.button("Command5")->click();
+        const QString changed = QStringLiteral(
+            "Le fichier a été modifié par un autre programme depuis l'ouverture de cette "
+            "fenêtre. Enregistrer quand même et remplacer ces modifications ?");
+        QCOMPARE(h.messages.texts(),
+                 asked ? QStringList({SaveQuestion, changed}) : QStringList{SaveQuestion});
+        QVERIFY(h.messages.shown.last().question);
+        if (!asked || answer) {
+            QCOMPARE(h.savedCount, 1);
+            QTRY_VERIFY(!h.window);
+            QVERIFY(readAll(h.path()).contains("[Date Anniversaire]\r\n"));
+            QVERIFY(readAll(h.path()).contains("02\r\n01\r\n 0 \r\nPaul\r\n"));
+            QVERIFY(!readAll(h.path()).contains("Garage"));
+            return;
+        }
+        QCOMPARE(h.savedCount, 0);
+        QVERIFY(h.window && h.window->isVisible());
+        QCOMPARE(QFileInfo::exists(h.path()), existed);
+        QCOMPARE(readAll(h.path()), before);
+        const EntryTable &birthdays = h.window->birthdays();
+        QCOMPARE(birthdays.at(birthdays.count()).name, Cell("Paul"));
+        QVERIFY(h.button("Command5")->isEnabled());
     }
 
     void leavingWithoutSaving_data()
@@ -331,7 +443,7 @@ private slots:
         QCOMPARE(QDir(QFileInfo(h.path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  folder ? QStringList() : QStringList{QStringLiteral("Kelbconf.ini")});
         QCOMPARE(h.state.settings.Active, Cell(1));
-        QCOMPARE(h.state.BirthdayTable.at(h.state.BirthdayTable.count()).name, Cell("Paul"));
+        QCOMPARE(h.window->birthdays().at(h.window->birthdays().count()).name, Cell("Paul"));
         QVERIFY(h.birthdayShown().startsWith(QStringLiteral("Paul|02|01|")));
         QVERIFY(h.child<QCheckBox>("Check2")->isChecked());
         QVERIFY(h.button("Command5")->isEnabled());

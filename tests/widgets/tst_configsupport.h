@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "data/datafile.h"
+#include "fixedclock.h"
 #include "scan/scan.h"
 #include "scriptedmessages.h"
 
@@ -44,6 +45,7 @@ public:
     QTemporaryDir dir;
     KelboState state;
     ScriptedMessages messages;
+    FixedClock clock{Today};
     QPointer<Config> window;
     int savedCount = 0;
     bool visibleWhenSaved = false;
@@ -82,7 +84,7 @@ public:
     Config *openAsIs()
     {
         delete window;
-        window = new Config(state, messages);
+        window = new Config(state, messages, clock);
         QObject::connect(window, &Config::saved, window, [this] {
             ++savedCount;
             visibleWhenSaved = window && window->isVisible();

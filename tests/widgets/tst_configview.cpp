@@ -52,8 +52,8 @@ private slots:
         QCOMPARE(h.bar("HScroll3")->value(), delay.toInt());
         QTEST(h.child<QCheckBox>("Check1")->isChecked(), "visible");
         QTEST(h.child<QCheckBox>("Check2")->isChecked(), "disabled");
-        QTEST(h.state.BirthdayTable.count(), "birthdays");
-        QTEST(h.state.AppointmentTable.count(), "appointments");
+        QTEST(h.window->birthdays().count(), "birthdays");
+        QTEST(h.window->appointments().count(), "appointments");
         QTEST(h.birthdayShown(), "birthdayShown");
         QTEST(h.appointmentShown(), "appointmentShown");
 
@@ -81,14 +81,13 @@ private slots:
     void withoutAFileShowsTheStatesSettings()
     {
         ConfigHarness h;
-        h.state.BirthdayTable.append({Cell("1"), Cell("1"), Cell(0), Cell("left from before")});
         h.open();
 
         QCOMPARE(h.child<QLabel>("Label1")->text(), QStringLiteral("5"));
         QCOMPARE(h.bar("HScroll3")->value(), 5);
         QVERIFY(h.child<QCheckBox>("Check1")->isChecked());
         QVERIFY(!h.child<QCheckBox>("Check2")->isChecked());
-        QCOMPARE(h.state.BirthdayTable.count(), 0);
+        QCOMPARE(h.window->birthdays().count(), 0);
         for (const char *name : {"HScroll1", "HScroll2"}) {
             QCOMPARE(h.bar(name)->maximum(), 1);
             QCOMPARE(h.bar(name)->value(), 1);
@@ -149,14 +148,14 @@ private slots:
         ConfigHarness h;
         h.open(QStringLiteral("example.ini"));
         h.add(1, QStringLiteral("Paul"), QStringLiteral("02"), QStringLiteral("01"), QString());
-        QCOMPARE(h.state.BirthdayTable.count(), 2);
+        QCOMPARE(h.window->birthdays().count(), 2);
         h.button("Command6")->click();
         QTRY_VERIFY(!h.window);
 
         for (int opening = 0; opening < 2; ++opening) {
             h.openAsIs();
-            QCOMPARE(h.state.BirthdayTable.count(), 1);
-            QCOMPARE(h.state.AppointmentTable.count(), 1);
+            QCOMPARE(h.window->birthdays().count(), 1);
+            QCOMPARE(h.window->appointments().count(), 1);
             QCOMPARE(h.bar("HScroll1")->maximum(), 1);
             QCOMPARE(h.birthdayShown(), QStringLiteral("Marie|15|03|1970"));
             h.window->close();
@@ -429,7 +428,7 @@ private slots:
         QVERIFY(!h.button("Command5")->isEnabled());
 
         h.add(1, QStringLiteral("Paul"), QStringLiteral("02"), QStringLiteral("01"), QString());
-        QCOMPARE(h.state.BirthdayTable.count(), 1);
+        QCOMPARE(h.window->birthdays().count(), 1);
         QVERIFY(!h.button("Command5")->isEnabled());
         QVERIFY(h.button("Command6")->isEnabled());
     }
@@ -496,7 +495,7 @@ private slots:
 
         QCOMPARE(h.messages.shown.size(), 1);
         QVERIFY(h.messages.shown[0].text.contains(QStringLiteral("1000")));
-        QCOMPARE(h.state.BirthdayTable.count(), 1000);
+        QCOMPARE(h.window->birthdays().count(), 1000);
         QCOMPARE(h.bar("HScroll1")->maximum(), 1000);
         QVERIFY(!h.button("Command5")->isEnabled());
         h.startAdd(1);

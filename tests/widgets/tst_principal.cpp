@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <QTest>
@@ -388,8 +389,6 @@ private slots:
     {
         Program p;
         p.state.settings = Settings{Cell(9), Cell(0), Cell(0)};
-        p.state.BirthdayTable.append(Entry{Cell("01"), Cell("02"), Cell("1990"), Cell("Ana")});
-        p.state.AppointmentTable.append(Entry{Cell("01"), Cell("02"), Cell("2026"), Cell("X")});
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         VisibilityLog log(&p.principal);
         p.principal.Form_Load();
@@ -398,8 +397,6 @@ private slots:
         QVERIFY(!p.principal.isVisible());
         QVERIFY(log.events.isEmpty() || log.events.last() == QEvent::Hide);
         QCOMPARE(p.state.settings, Settings::defaults());
-        QCOMPARE(p.state.BirthdayTable.count(), 0);
-        QCOMPARE(p.state.AppointmentTable.count(), 0);
         QVERIFY(!p.state.StartupDone);
         QCOMPARE(p.state.TrayTip, QStringLiteral("Aucun RDV"));
         QVERIFY(p.messages.shown.isEmpty());
@@ -598,6 +595,44 @@ private slots:
         QCOMPARE(p.messages.texts(), texts);
         for (const ScriptedMessages::Shown &shown : p.messages.shown)
             QCOMPARE(shown.icon, QMessageBox::Information);
+    }
+
+    // A line longer than its list keeps to the list's width, so that it is drawn cut with "…" at
+    // its end and the list never scrolls sideways nor hides the lines below it; the whole line is
+    // its tooltip (plain text) and what a click shows.
+    void longLinesKeepToTheirList()
+    {
+        installDataFile(QStringLiteral("window-long-lines.ini"));
+        Program p;
+        p.principal.Form_Load();
+        p.principal.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.principal));
+        int cut = 0;
+        for (const char *name : {"List1", "List2", "List3"}) {
+            QListWidget *list = p.list(name);
+            QCOMPARE(list->textElideMode(), Qt::ElideRight);
+            QVERIFY2(!list->horizontalScrollBar()->isVisible(), name);
+            QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+            for (int row = 0; row < list->count(); ++row) {
+                const QListWidgetItem *item = list->item(row);
+                const QRect place = list->visualItemRect(item);
+                QVERIFY2(place.left() >= 0 && place.right() < list->viewport()->width(),
+                         qPrintable(item->text()));
+                if (list->fontMetrics().horizontalAdvance(item->text()) > place.width())
+                    ++cut;
+                QCOMPARE(shownText(item->toolTip()), item->text());
+            }
+        }
+        // The long birthday and the long appointment, and only they, do not fit.
+        QCOMPARE(cut, 2);
+        QCOMPARE(lines(p.list("List3")).size(), 3);
+
+        QListWidget *list3 = p.list("List3");
+        QTest::mouseClick(list3->viewport(), Qt::LeftButton, {}, centreOfLine(list3, 1));
+        QCOMPARE(p.messages.texts(),
+                 QStringList{QStringLiteral(
+                     "Plus que 2 jours pour : Assemblée générale <i>extraordinaire</i> des "
+                     "copropriétaires de la résidence des Tilleuls, salle B")});
     }
 
     void alerts_data()

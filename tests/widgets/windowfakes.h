@@ -1,22 +1,11 @@
 #pragma once
 
+#include "fixedclock.h"
 #include "main/alerts.h"
-#include "main/clock.h"
 #include "main/notifications.h"
 
-#include <QDate>
 #include <QList>
 #include <QStringList>
-
-// A clock that stays on the date a test sets.
-class FixedClock : public Clock
-{
-public:
-    explicit FixedClock(QDate date) : date(date) {}
-    QDate today() const override { return date; }
-
-    QDate date;
-};
 
 // Alerts that only count: the clips asked for and the beeps.
 class CountingAlerts : public Alerts

@@ -1,0 +1,33 @@
+#include "configurationopener.h"
+
+#include "config/config.h"
+#include "main/principal.h"
+
+ConfigurationOpener::ConfigurationOpener(KelboState &state, Messages &messages, const Clock &clock,
+                                         Principal &principal)
+    : m_state(state), m_messages(messages), m_clock(clock), m_principal(principal)
+{
+    connect(&m_principal, &Principal::configurationRequested, this, &ConfigurationOpener::open);
+}
+
+ConfigurationOpener::~ConfigurationOpener()
+{
+    delete m_window;
+}
+
+Config *ConfigurationOpener::window() const
+{
+    return m_window;
+}
+
+void ConfigurationOpener::open()
+{
+    if (!m_window) {
+        m_window = new Config(m_state, m_messages, m_clock);
+        connect(m_window, &Config::saved, &m_principal, &Principal::ScanReminders,
+                Qt::QueuedConnection);
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class Clock;
+class Config;
+class Messages;
+class Principal;
+struct KelboState;
+
+// Opens the configuration window whenever the main window asks for it (its "&Configuration", the
+// tray menu, the first run): one window at a time, brought forward when it is already open, each
+// new one loading the data file afresh. After a save, the main window's pass runs from the event
+// loop once the configuration window has closed and its handler has returned, so that the pass's
+// start-up display never waits inside a handler of that window.
+class ConfigurationOpener : public QObject
+{
+    Q_OBJECT
+
+public:
+    ConfigurationOpener(KelboState &state, Messages &messages, const Clock &clock,
+                        Principal &principal);
+    // Deletes a window still open.
+    ~ConfigurationOpener() override;
+
+    // The window open now, or none.
+    Config *window() const;
+
+    void open();
+
+private:
+    KelboState &m_state;
+    Messages &m_messages;
+    const Clock &m_clock;
+    Principal &m_principal;
+    QPointer<Config> m_window;
+};

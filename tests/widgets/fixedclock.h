@@ -1,0 +1,15 @@
+#pragma once
+
+#include "main/clock.h"
+
+#include <QDate>
+
+// A clock that stays on the date a test sets.
+class FixedClock : public Clock
+{
+public:
+    explicit FixedClock(QDate date) : date(date) {}
+    QDate today() const override { return date; }
+
+    QDate date;
+};

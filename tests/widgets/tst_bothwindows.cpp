@@ -1,0 +1,244 @@
+// The main window and the configuration window together, wired as the program wires them: a
+// pass while the configuration window is open on a first run, and the save that ends a first run
+// with the start-up display that follows it.
+#include "app/configurationopener.h"
+#include "config/config.h"
+#include "data/datafile.h"
+#include "data/state.h"
+#include "main/modicone.h"
+#include "main/principal.h"
+#include "scriptedmessages.h"
+#include "windowfakes.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace
+{
+const QDate Today(2026, 3, 12);
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+template <typename T> T *control(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// The program's windows with stand-ins for the date, the sounds, the message boxes and the tray.
+struct Program {
+    Program()
+        : tray([] { return true; }, Modicone::defaultFramePaths()),
+          principal(state, messages, alerts, clock, tray, notifications),
+          opener(state, messages, clock, principal)
+    {
+    }
+
+    Config *config() const { return opener.window(); }
+
+    // A whole add in the configuration window, typed through the boxes.
+    void add(int tab, const QString &name, const QString &day, const QString &month,
+             const QString &year)
+    {
+        config()->findChild<QTabWidget *>(QStringLiteral("SSTab1"))->setCurrentIndex(tab);
+        QPushButton *add = control<QPushButton>(config(), tab == 1 ? "Command1" : "Command3");
+        add->click();
+        const char *boxes[2][4] = {{"Text2", "Text4", "Text3", "Text5"},
+                                   {"Text1", "Text7", "Text8", "Text9"}};
+        const QString values[4] = {name, day, month, year};
+        for (int i = 0; i < 4; ++i) {
+            QLineEdit *box = control<QLineEdit>(config(), boxes[tab - 1][i]);
+            box->setFocus();
+            for (const QChar c : values[i]) {
+                const QChar upper = c.toUpper();
+                const bool plain = (upper >= u'A' && upper <= u'Z') || c.isDigit();
+                QTest::sendKeyEvent(QTest::Click, box,
+                                    plain ? Qt::Key(upper.unicode()) : Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            }
+        }
+        add->click();
+    }
+
+    KelboState state;
+    ScriptedMessages messages;
+    CountingAlerts alerts;
+    FixedClock clock{Today};
+    Modicone tray;
+    RecordingNotifications notifications;
+    Principal principal;
+    ConfigurationOpener opener;
+};
+
+// Runs a step at the moment a window is shown, once.
+class OnShow : public QObject
+{
+public:
+    OnShow(QWidget *window, std::function<void()> step) : m_step(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_step)
+            std::exchange(m_step, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+} // namespace
+
+class TestBothWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QDir(kelboFolder()).removeRecursively(); }
+
+    // A first run, the window open with entries added but not saved: a pass (a click on the
+    // icon, a second start) sets the defaults and brings the same window forward, its tables,
+    // its record view and its delay untouched, and the save writes what was typed.
+    void firstRunPassKeepsTheWindowsTables_data()
+    {
+        QTest::addColumn<QString>("pass");
+        QTest::newRow("left click on the icon") << "tray";
+        QTest::newRow("a second start") << "activate";
+        QTest::newRow("a pass from anywhere") << "pass";
+    }
+
+    void firstRunPassKeepsTheWindowsTables()
+    {
+        QFETCH(QString, pass);
+        Program p;
+        p.principal.Form_Load();
+        QPointer<Config> config = p.config();
+        QVERIFY(config && config->isVisible());
+        p.add(1, QStringLiteral("Zoé"), QStringLiteral("14"), QStringLiteral("03"),
+              QStringLiteral("1990"));
+        p.add(2, QStringLiteral("Banque"), QStringLiteral("20"), QStringLiteral("3"), QString());
+        control<QScrollBar>(config, "HScroll3")->setValue(0);
+        QVERIFY(p.messages.shown.isEmpty());
+
+        p.state.settings = Settings{Cell(9), Cell(0), Cell(0)};
+        if (pass == QLatin1String("tray"))
+            emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        else if (pass == QLatin1String("activate"))
+            p.principal.activate();
+        else
+            p.principal.ScanReminders();
+
+        QCOMPARE(p.state.settings, Settings::defaults());
+        QVERIFY(!p.principal.isVisible());
+        QCOMPARE(p.config(), config.data());
+        QVERIFY(config->isVisible());
+        QCOMPARE(config->birthdays().count(), 1);
+        QCOMPARE(config->birthdays().at(1).name.toText(), QStringLiteral("Zoé"));
+        QCOMPARE(config->appointments().count(), 1);
+        QCOMPARE(control<QLineEdit>(config, "Text1")->text(), QStringLiteral("Banque"));
+        QCOMPARE(control<QScrollBar>(config, "HScroll3")->value(), 0);
+        QVERIFY(!control<QCheckBox>(config, "Check1")->isChecked());
+
+        p.messages.answer({true});
+        control<QPushButton>(config, "Command5")->click();
+        const EditorTables saved = LoadEditorTables(readAll(dataFilePath()));
+        QCOMPARE(saved.BirthdayTable.count(), 1);
+        QCOMPARE(saved.BirthdayTable.at(1).name.toText(), QStringLiteral("Zoé"));
+        QCOMPARE(saved.AppointmentTable.count(), 1);
+        QCOMPARE(saved.AppointmentTable.at(1).name.toText(), QStringLiteral("Banque"));
+        QTRY_VERIFY(p.state.StartupDone);
+    }
+
+    // The first save: the configuration window closes and its handler returns before the pass
+    // that follows makes the start-up display. During that display the user can open the window
+    // again and leave it, by its button or its close box, or save once more: each runs to its
+    // end, with no window used after it is gone.
+    void firstSaveClosesBeforeTheDisplay_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("Quitter sans enregistrer") << "Command6";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("save again") << "Command5";
+    }
+
+    void firstSaveClosesBeforeTheDisplay()
+    {
+        QFETCH(QString, during);
+        Program p;
+        p.principal.Form_Load();
+        QPointer<Config> first = p.config();
+        QVERIFY(first);
+        p.add(1, QStringLiteral("Zoé"), QStringLiteral("12"), QStringLiteral("03"),
+              QStringLiteral("1990"));
+        control<QScrollBar>(first, "HScroll3")->setValue(1);
+
+        bool firstGoneAtTheDisplay = false;
+        bool duringDone = false;
+        bool secondIsNew = false;
+        QPointer<Config> second;
+        OnShow atTheDisplay(&p.principal, [&] {
+            firstGoneAtTheDisplay = !first;
+            // A moment into the display, the user opens the window again from the main window.
+            QTimer::singleShot(100, &p.principal, [&] {
+                QVERIFY(p.principal.isVisible());
+                QTest::mouseClick(control<QPushButton>(&p.principal, "Command1"), Qt::LeftButton);
+                second = p.config();
+                secondIsNew = second != first;
+                QVERIFY(second && second->isVisible());
+                if (during == QLatin1String("Command6")) {
+                    control<QPushButton>(second, "Command6")->click();
+                } else if (during == QLatin1String("close")) {
+                    second->close();
+                } else {
+                    p.messages.answer({true});
+                    control<QPushButton>(second, "Command5")->click();
+                }
+                duringDone = true;
+            });
+        });
+
+        p.messages.answer({true});
+        control<QPushButton>(first, "Command5")->click();
+        // The click is over: the window is closed, the display has not begun.
+        QVERIFY(!first || !first->isVisible());
+        QVERIFY(!p.state.StartupDone);
+        QVERIFY(!p.principal.isVisible());
+
+        QTRY_VERIFY(p.state.StartupDone);
+        QTRY_VERIFY(duringDone);
+        QVERIFY(firstGoneAtTheDisplay);
+        QVERIFY(secondIsNew);
+        QTRY_VERIFY(!second);
+        QTRY_VERIFY(!p.principal.isVisible());
+        QCOMPARE(control<QListWidget>(&p.principal, "List2")->count(), 1);
+        QCOMPARE(control<QListWidget>(&p.principal, "List2")->item(0)->text(),
+                 QStringLiteral("C'est l'anniversaire de Zoé pour ses 36 ans"));
+        QCOMPARE(p.messages.texts().count(QStringLiteral("Etes-vous sur de vouloir enregistrer ?")),
+                 during == QLatin1String("Command5") ? 2 : 1);
+        QCOMPARE(p.messages.texts().size(), during == QLatin1String("Command5") ? 2 : 1);
+    }
+};
+
+QTEST_MAIN(TestBothWindows)
+#include "tst_bothwindows.moc"
