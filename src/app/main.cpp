@@ -65,6 +65,13 @@ int main(int argc, char *argv[])
         configuration->activateWindow();
     });
 
+    // An import from the command line: refused while the configuration window is open (its
+    // save would drop what was imported); once written, the file is read again.
+    QObject::connect(&instance, &SingleInstance::reloadAsked, &principal,
+                     [&](bool *busy) { *busy = configuration && configuration->isVisible(); });
+    QObject::connect(&instance, &SingleInstance::reloadRequested, &principal,
+                     &Principal::ScanReminders);
+
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
     QTimer::singleShot(0, &principal, &Principal::Form_Load);

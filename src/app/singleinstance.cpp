@@ -8,6 +8,7 @@
 namespace
 {
 constexpr QByteArrayView Request = "show\n";
+constexpr QByteArrayView ReloadLine = "reload\n";
 constexpr int ConnectTimeoutMs = 2000;
 constexpr int Attempts = 5;
 
@@ -32,8 +33,19 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             const auto read = [this, socket] {
-                if (socket->canReadLine() && socket->readLine() == Request.toByteArray())
+                if (!socket->canReadLine())
+                    return;
+                const QByteArray line = socket->readLine();
+                if (line == Request.toByteArray())
                     emit activationRequested();
+                if (line != ReloadLine.toByteArray())
+                    return;
+                bool busy = false;
+                emit reloadAsked(&busy);
+                socket->write(busy ? "busy\n" : "ok\n");
+                if (!busy)
+                    connect(socket, &QLocalSocket::disconnected, this,
+                            &SingleInstance::reloadRequested);
             };
             connect(socket, &QLocalSocket::readyRead, this, read);
             // The request may have arrived with the connection.
@@ -80,4 +92,26 @@ bool SingleInstance::activateRunning()
         QThread::msleep(200);
     }
     return false;
+}
+
+ReloadRequest::ReloadRequest(const QString &folder) : m_serverName(serverNameFor(folder)) {}
+
+ReloadRequest::~ReloadRequest()
+{
+    m_socket.disconnectFromServer();
+    if (m_socket.state() != QLocalSocket::UnconnectedState)
+        m_socket.waitForDisconnected(ConnectTimeoutMs);
+}
+
+ReloadRequest::Answer ReloadRequest::ask()
+{
+    m_socket.connectToServer(m_serverName);
+    if (!m_socket.waitForConnected(ConnectTimeoutMs))
+        return Answer::NotRunning;
+    m_socket.write(ReloadLine.data(), ReloadLine.size());
+    // A Kelbo that does not know the request never answers: it cannot re-read, nor refuse.
+    while (!m_socket.canReadLine())
+        if (!m_socket.waitForReadyRead(ConnectTimeoutMs))
+            return Answer::NotRunning;
+    return m_socket.readLine() == "busy\n" ? Answer::Busy : Answer::Allowed;
 }
