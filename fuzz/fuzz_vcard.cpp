@@ -10,6 +10,7 @@
 #include "check.h"
 #include "data/datafile.h"
 #include "data/singleline.h"
+#include "data/textcodec.h"
 #include "exchange/vcard.h"
 #include "exchange/vcardimport.h"
 
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!date)
                 continue;
             FUZZ_CHECK(date->year != 1604 && date->year >= 0);
-            FUZZ_CHECK(QDate(date->year == 0 ? 2000 : date->year, date->month, date->day).isValid());
+            FUZZ_CHECK(
+                QDate(date->year == 0 ? 2000 : date->year, date->month, date->day).isValid());
             if (!contact.name.isEmpty())
                 ++dates;
         }

@@ -113,12 +113,13 @@ int importVCards(const QString &path, bool dryRun)
     if (!data)
         return Failure;
     if (data->tables.overflow && !dryRun) {
-        print(stderr, QStringLiteral("Le fichier de données contient plus de 1000 entrées dans une "
-                                     "liste : l'import l'aurait tronqué, rien n'est enregistré.\n"));
+        print(stderr,
+              QStringLiteral("Le fichier de données contient plus de 1000 entrées dans une "
+                             "liste : l'import l'aurait tronqué, rien n'est enregistré.\n"));
         return Failure;
     }
-    const ImportOutcome outcome = mergeContacts(readVCards(bytes), data->tables.BirthdayTable,
-                                                data->tables.AppointmentTable);
+    const ImportOutcome outcome =
+        mergeContacts(readVCards(bytes), data->tables.BirthdayTable, data->tables.AppointmentTable);
     if (!dryRun && outcome.added() > 0) {
         // Asked before writing: a configuration window open in the running Kelbo would write its
         // own tables over the import when the user saves.
@@ -150,9 +151,8 @@ int exportCalendar(const QString &path)
     const std::optional<DataFile> data = readTables();
     if (!data)
         return UsageError;
-    const QByteArray calendar =
-        exportICalendar(data->tables.BirthdayTable, data->tables.AppointmentTable,
-                        QDateTime::currentDateTimeUtc());
+    const QByteArray calendar = exportICalendar(
+        data->tables.BirthdayTable, data->tables.AppointmentTable, QDateTime::currentDateTimeUtc());
     if (path.isEmpty()) {
         std::fwrite(calendar.constData(), 1, size_t(calendar.size()), stdout);
         std::fflush(stdout);

@@ -89,15 +89,16 @@ public:
             return;
         const QString name = entry.name.toText();
         const bool knownYear = date->year >= 1 && date->year <= 9999;
-        icalcomponent *event = newEvent(Kind::Birthday, name, *date,
-                                        QStringLiteral("Anniversaire de ") + name);
+        icalcomponent *event =
+            newEvent(Kind::Birthday, name, *date, QStringLiteral("Anniversaire de ") + name);
         if (knownYear)
             icalcomponent_add_property(
                 event, icalproperty_new_description(
                            QStringLiteral("Année de naissance : %1").arg(date->year).toUtf8()));
-        addDay(event, announcedDate(knownYear ? int(date->year) : FirstYear, date->month,
-                                    date->day));
-        icalcomponent_add_property(event, icalproperty_new_rrule(yearlyRule(date->month, date->day)));
+        addDay(event,
+               announcedDate(knownYear ? int(date->year) : FirstYear, date->month, date->day));
+        icalcomponent_add_property(event,
+                                   icalproperty_new_rrule(yearlyRule(date->month, date->day)));
     }
 
     void addAppointment(const Entry &entry)
@@ -149,11 +150,12 @@ private:
     // table gets a number after it, so that no two events share one.
     QByteArray uid(Kind kind, const QString &name, const RecordDate &date)
     {
-        const QString key = QStringLiteral("%1\n%2\n%3\n%4\n%5")
-                                .arg(QLatin1String(kind == Kind::Birthday ? "birthday" : "appointment"), name)
-                                .arg(date.day)
-                                .arg(date.month)
-                                .arg(date.year);
+        const QString key =
+            QStringLiteral("%1\n%2\n%3\n%4\n%5")
+                .arg(QLatin1String(kind == Kind::Birthday ? "birthday" : "appointment"), name)
+                .arg(date.day)
+                .arg(date.month)
+                .arg(date.year);
         QByteArray uid =
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
         const QByteArray base = uid;

@@ -270,14 +270,14 @@ std::optional<VCardDate> parseDate(QStringView value, bool omitYear)
     if (date.startsWith(u"--")) {
         date = date.sliced(2);
         if (date.size() == 5 && date[2] == u'-')
-            digits = date.first(2).toString() + date.sliced(3);
+            digits = date.first(2).toString().append(date.sliced(3));
         else if (date.size() == 4)
             digits = date.toString();
         if (!allDigits(digits))
             return std::nullopt;
     } else {
         if (date.size() == 10 && date[4] == u'-' && date[7] == u'-')
-            digits = date.first(4).toString() + date.sliced(5, 2) + date.sliced(8, 2);
+            digits = date.first(4).toString().append(date.sliced(5, 2)).append(date.sliced(8, 2));
         else if (date.size() == 8)
             digits = date.toString();
         if (!allDigits(digits))

@@ -57,15 +57,14 @@ ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &bir
 {
     ImportOutcome outcome;
     outcome.cards = int(contacts.size());
-    const auto merge = [&](EntryTable &table, const QString &name, const VCardDate &date,
+    const auto merge = [&](EntryTable &table, const QString &name, int day, int month, int year,
                            int &added, int &firstNew) {
-        if (holds(table, name, date.day, date.month)) {
+        if (holds(table, name, day, month)) {
             ++outcome.alreadyPresent;
             return;
         }
-        const Entry entry{Cell(twoDigits(date.day)), Cell(twoDigits(date.month)),
-                          date.year > 0 ? Cell(QString::number(date.year)) : Cell(0),
-                          Cell(name)};
+        const Entry entry{Cell(twoDigits(day)), Cell(twoDigits(month)),
+                          year > 0 ? Cell(QString::number(year)) : Cell(0), Cell(name)};
         if (!table.append(entry)) {
             outcome.notFitting.append(name);
             return;
@@ -86,11 +85,13 @@ ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &bir
             continue;
         }
         if (contact.birthday)
-            merge(birthdays, contact.name, *contact.birthday, outcome.birthdaysAdded,
-                  outcome.firstNewBirthday);
+            merge(birthdays, contact.name, contact.birthday->day, contact.birthday->month,
+                  contact.birthday->year, outcome.birthdaysAdded, outcome.firstNewBirthday);
         if (contact.anniversary)
-            merge(appointments, anniversaryText(contact.name), *contact.anniversary,
-                  outcome.anniversariesAdded, outcome.firstNewAppointment);
+            // Every year: an appointment with a year would be announced in that year only.
+            merge(appointments, anniversaryText(contact.name), contact.anniversary->day,
+                  contact.anniversary->month, 0, outcome.anniversariesAdded,
+                  outcome.firstNewAppointment);
     }
     return outcome;
 }

@@ -13,12 +13,12 @@ struct ImportOutcome {
     int birthdaysAdded = 0;
     int anniversariesAdded = 0; // wedding anniversaries, added as appointments without a year
     int alreadyPresent = 0;
-    int withoutDate = 0;           // cards that give no readable date
-    QStringList withoutDateNames;  // their names, when they have one
-    int withoutName = 0;           // cards with a date but no name
-    QStringList notFitting;        // what a full table could not take
-    int firstNewBirthday = 0;      // number of the first birthday added, 0 when none
-    int firstNewAppointment = 0;   // number of the first appointment added, 0 when none
+    int withoutDate = 0;          // cards that give no readable date
+    QStringList withoutDateNames; // their names, when they have one
+    int withoutName = 0;          // cards with a date but no name
+    QStringList notFitting;       // what a full table could not take
+    int firstNewBirthday = 0;     // number of the first birthday added, 0 when none
+    int firstNewAppointment = 0;  // number of the first appointment added, 0 when none
 
     int added() const { return birthdaysAdded + anniversariesAdded; }
 };

@@ -1,4 +1,5 @@
 #include "data/datafile.h"
+#include "data/textcodec.h"
 #include "exchange/icalendar.h"
 #include "scan/scan.h"
 #include "testsupport.h"
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimeZone>
 
 // The iCalendar export, read back with libical: its events, their UIDs, and the days a calendar
 // program expands them to against the days the reminder pass announces.
@@ -23,14 +25,11 @@ private:
         QString description;
         QDate start;
         QDate end;
-        QString rule; // empty for a one-day event
+        QString rule;     // empty for a one-day event
         QSet<QDate> days; // the days of [from, to] the event falls on
     };
 
-    static QDate toDate(const icaltimetype &time)
-    {
-        return QDate(time.year, time.month, time.day);
-    }
+    static QDate toDate(const icaltimetype &time) { return QDate(time.year, time.month, time.day); }
 
     // Parses the calendar and expands every event over [from, to].
     static QList<Event> readBack(const QByteArray &text, const QDate &from, const QDate &to)
@@ -54,8 +53,8 @@ private:
                     event.days.insert(event.start);
             } else {
                 const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
-                event.rule = QString::fromUtf8(icalrecurrencetype_as_string(
-                    const_cast<icalrecurrencetype *>(&rule)));
+                event.rule = QString::fromUtf8(
+                    icalrecurrencetype_as_string(const_cast<icalrecurrencetype *>(&rule)));
                 icalrecur_iterator *it = icalrecur_iterator_new(rule, start);
                 for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
                      t = icalrecur_iterator_next(it)) {
@@ -81,7 +80,7 @@ private:
 
     static const QDateTime &stamp()
     {
-        static const QDateTime time(QDate(2026, 1, 2), QTime(10, 0), QTimeZone::UTC);
+        static const QDateTime time(QDate(2026, 1, 2), QTime(10, 0), QTimeZone::utc());
         return time;
     }
 
@@ -97,14 +96,15 @@ private slots:
 
         QTest::newRow("birthday with a year") << 0 << "Anniversaire de Marie"
                                               << "Année de naissance : 1970" << QDate(1970, 3, 15)
-                                              << "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15";
+                                              << "FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=3";
         QTest::newRow("29 February without a year")
-            << 1 << "Anniversaire de Léo, dit ; Bissextil" << "" << QDate(1900, 3, 1)
-            << "FREQ=YEARLY;BYYEARDAY=60";
-        QTest::newRow("31 April 2025 falls on 1 May")
-            << 3 << "Dentiste" << "" << QDate(2025, 5, 1) << "";
-        QTest::newRow("appointment without a year") << 4 << "Noël" << "" << QDate(1900, 12, 25)
-                                                     << "FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=25";
+            << 1 << "Anniversaire de Léo, dit ; Bissextil"
+            << "" << QDate(1900, 3, 1) << "FREQ=YEARLY;BYYEARDAY=60";
+        QTest::newRow("31 April 2025 falls on 1 May") << 3 << "Dentiste"
+                                                      << "" << QDate(2025, 5, 1) << "";
+        QTest::newRow("appointment without a year")
+            << 4 << "Noël"
+            << "" << QDate(1900, 12, 25) << "FREQ=YEARLY;BYMONTHDAY=25;BYMONTH=12";
     }
 
     void eventsReadBack()
@@ -170,7 +170,9 @@ private slots:
         QRandomGenerator random(firstYear);
         EntryTable birthdays;
         EntryTable appointments;
-        const auto text = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+        const auto text = [](int n) {
+            return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        };
         for (int month = 1; month <= 12; ++month) {
             for (int day = 1; day <= 31; ++day) {
                 const QString date = text(day) + u'-' + text(month);
@@ -188,12 +190,9 @@ private slots:
             for (int i = 0; i < 30; ++i) {
                 const int day = random.bounded(1, 32);
                 const int month = random.bounded(1, 13);
-                appointments.append(entry(Cell(text(day)), Cell(text(month)),
-                                          Cell(QString::number(year)),
-                                          QStringLiteral("D-%1-%2-%3-%4")
-                                              .arg(text(day), text(month))
-                                              .arg(year)
-                                              .arg(i)));
+                appointments.append(entry(
+                    Cell(text(day)), Cell(text(month)), Cell(QString::number(year)),
+                    QStringLiteral("D-%1-%2-%3-%4").arg(text(day), text(month)).arg(year).arg(i)));
             }
         }
 

@@ -1,4 +1,5 @@
 #include "data/datafile.h"
+#include "data/textcodec.h"
 #include "exchange/vcard.h"
 #include "exchange/vcardimport.h"
 #include "testsupport.h"
@@ -11,14 +12,16 @@ class TestVCard : public QObject
     Q_OBJECT
 
 private:
-    // An entry as "day/month/year name", the year printed as the table holds it.
+    // An entry as "day/month/year name", day and month as the table holds them, the year as a
+    // number (the text 00 and the number 0 both mean no year).
     static QStringList lines(const EntryTable &table)
     {
         QStringList result;
         for (int i = 1; i <= table.count(); ++i) {
             const Entry &e = table.at(i);
             result.append(QStringLiteral("%1/%2/%3 %4")
-                              .arg(e.day.toText(), e.month.toText(), e.year.toText(),
+                              .arg(e.day.toText(), e.month.toText(),
+                                   QString::number(e.year.toNumber().value_or(-1)),
                                    e.name.toText()));
         }
         return result;
@@ -42,9 +45,8 @@ private slots:
             << QStringList{"07/11/1967 Marie Curie", "04/07/1985 Éloïse Dupré"} << QStringList()
             << "2 anniversaires ajoutés";
         QTest::newRow("2.1 quoted-printable UTF-8 with a soft line break, CR LF")
-            << "v21-quoted-printable.vcf"
-            << QStringList{"15/03/1970 Françoise Lévesque-Beaumont"} << QStringList()
-            << "1 anniversaire ajouté";
+            << "v21-quoted-printable.vcf" << QStringList{"15/03/1970 Françoise Lévesque-Beaumont"}
+            << QStringList() << "1 anniversaire ajouté";
         QTest::newRow("2.1 declared charset, raw and quoted-printable")
             << "v21-declared-charset.vcf"
             << QStringList{"02/01/1990 Hélène Noël", "03/02/1991 Jérôme"} << QStringList()
@@ -62,25 +64,22 @@ private slots:
             << "n-only.vcf" << QStringList{"01/08/1960 Jean Martin", "02/09/1961 Berg"}
             << QStringList() << "2 anniversaires ajoutés";
         QTest::newRow("year 1604 and X-APPLE-OMIT-YEAR mean no year")
-            << "apple-omit-year.vcf"
-            << QStringList{"15/03/0 Lucie Bernard", "25/12/0 Noé Bernard"} << QStringList()
-            << "2 anniversaires ajoutés";
+            << "apple-omit-year.vcf" << QStringList{"15/03/0 Lucie Bernard", "25/12/0 Noé Bernard"}
+            << QStringList() << "2 anniversaires ajoutés";
         QTest::newRow("a time or a zone after the date")
             << "time-and-zone.vcf"
             << QStringList{"15/03/1970 Alice Roy", "10/10/1972 Bruno Roy", "24/12/0 Chloé Roy"}
             << QStringList() << "3 anniversaires ajoutés";
-        QTest::newRow("no END:VCARD") << "no-end.vcf"
-                                      << QStringList{"05/05/1950 Denis Petit",
-                                                     "06/06/1952 Emma Petit"}
-                                      << QStringList() << "2 anniversaires ajoutés";
+        QTest::newRow("no END:VCARD")
+            << "no-end.vcf" << QStringList{"05/05/1950 Denis Petit", "06/06/1952 Emma Petit"}
+            << QStringList() << "2 anniversaires ajoutés";
         QTest::newRow("a date of text, impossible dates, no date, no name")
             << "unreadable-dates.vcf" << QStringList() << QStringList()
             << "Aucun anniversaire ajouté, 4 cartes sans date lisible (Jean Martin, Léa Faux, "
                "Hugo Faux, Sans Date), 1 carte sans nom";
         QTest::newRow("the same person twice in one file")
-            << "duplicates.vcf"
-            << QStringList{"07/11/1967 Marie Curie", "08/11/1967 Marie Curie"} << QStringList()
-            << "2 anniversaires ajoutés, 1 déjà présent";
+            << "duplicates.vcf" << QStringList{"07/11/1967 Marie Curie", "08/11/1967 Marie Curie"}
+            << QStringList() << "2 anniversaires ajoutés, 1 déjà présent";
         QTest::newRow("windows-1252 without a charset")
             << "windows-1252-undeclared.vcf" << QStringList{"28/02/2001 Zoé Œuvray"}
             << QStringList() << "1 anniversaire ajouté";
@@ -90,9 +89,9 @@ private slots:
         QTest::newRow("binary junk inside a card")
             << "binary-junk.vcf" << QStringList() << QStringList()
             << "Aucun anniversaire ajouté, 1 carte sans date lisible";
-        QTest::newRow("binary junk, no card") << "binary-junk-no-card.vcf" << QStringList()
-                                              << QStringList()
-                                              << "Aucune carte de visite (vCard) dans ce fichier";
+        QTest::newRow("binary junk, no card")
+            << "binary-junk-no-card.vcf" << QStringList() << QStringList()
+            << "Aucune carte de visite (vCard) dans ce fichier";
     }
 
     void readsEveryForm()
@@ -124,6 +123,8 @@ private slots:
             encodeDataFile(formatDataFile(Settings::defaults(), birthdays, appointments)));
         QCOMPARE(lines(loaded.BirthdayTable), lines(birthdays));
         QCOMPARE(lines(loaded.AppointmentTable), lines(appointments));
+        QVERIFY(loaded.BirthdayTable == birthdays);
+        QVERIFY(loaded.AppointmentTable == appointments);
     }
 
     // A 10 MB line (a photo, or a name gone wrong) is read through; the birthday after it counts.
@@ -206,7 +207,8 @@ private slots:
         const ImportOutcome again = mergeContacts(contacts, birthdays, appointments);
         QCOMPARE(birthdays, birthdaysBefore);
         QCOMPARE(appointments, appointmentsBefore);
-        QCOMPARE(importSummary(again), QStringLiteral("Aucun anniversaire ajouté, 3 déjà présents"));
+        QCOMPARE(importSummary(again),
+                 QStringLiteral("Aucun anniversaire ajouté, 3 déjà présents"));
     }
 
     // The 1000-entry limit holds; what does not fit is named (ten names at most).
@@ -234,7 +236,8 @@ private slots:
         for (int i = 0; i < entriesBefore; ++i)
             QVERIFY(birthdays.append(entry(Cell("01"), Cell("01"), Cell(0), QString::number(i))));
         EntryTable appointments;
-        const ImportOutcome outcome = mergeContacts(readVCards(vcard(file)), birthdays, appointments);
+        const ImportOutcome outcome =
+            mergeContacts(readVCards(vcard(file)), birthdays, appointments);
         QCOMPARE(birthdays.count(), EntryTable::Capacity);
         QCOMPARE(importSummary(outcome), summary);
     }
