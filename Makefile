@@ -61,11 +61,11 @@ sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -LE e2e -j $(JOBS)
 
-# Runs each fuzz target for FUZZ_SECONDS, starting from the seed corpus in fuzz/corpus. What a run
-# finds (new inputs, crashes) stays in $(FUZZ_DIR).
+# Runs each fuzz target for FUZZ_SECONDS, starting from the seed corpus in fuzz/corpus and the
+# vCard fixtures. What a run finds (new inputs, crashes) stays in $(FUZZ_DIR).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = fuzz_scan fuzz_loader
+FUZZ_TARGETS = fuzz_scan fuzz_loader fuzz_vcard
 
 fuzz: deps
 	test -f $(FUZZ_DIR)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DKELBO_FUZZ=ON
@@ -74,5 +74,5 @@ fuzz: deps
 		mkdir -p $(FUZZ_DIR)/corpus/$$target $(FUZZ_DIR)/crashes && \
 		$(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 			-artifact_prefix=$(FUZZ_DIR)/crashes/$$target- \
-			$(FUZZ_DIR)/corpus/$$target fuzz/corpus || exit 1; \
+			$(FUZZ_DIR)/corpus/$$target fuzz/corpus tests/fixtures/vcard || exit 1; \
 	done

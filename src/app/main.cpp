@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "config/config.h"
 #include "configurationopener.h"
 #include "data/datafile.h"
 #include "data/state.h"
@@ -69,6 +70,14 @@ int main(int argc, char *argv[])
 
     // One configuration window at a time; each opening reloads the tables from the file.
     ConfigurationOpener configuration(state, messages, clock, principal);
+
+    // An import from the command line: refused while the configuration window is open (its
+    // save would drop what was imported); once written, the file is read again.
+    QObject::connect(&instance, &SingleInstance::reloadAsked, &principal, [&](bool *busy) {
+        *busy = configuration.window() && configuration.window()->isVisible();
+    });
+    QObject::connect(&instance, &SingleInstance::reloadRequested, &principal,
+                     &Principal::ScanReminders, Qt::QueuedConnection);
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
     // Closing the main window is "Quitter": the tray icon goes, a start-up wait ends.

@@ -23,6 +23,7 @@ constexpr int Attempts = 3;
 // Another start holds the claim only while it takes the lock and starts listening.
 constexpr int ClaimWaitMs = 10000;
 constexpr std::chrono::seconds ClaimStaleAfter{5};
+constexpr QByteArrayView ReloadLine = "reload\n";
 
 struct Folder {
     QString path;
@@ -96,13 +97,25 @@ SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             const auto read = [this, socket] {
-                if (!socket->canReadLine() || socket->readLine() != Request.toByteArray())
+                if (!socket->canReadLine())
                     return;
-                // The answer goes out before the window shows: showing it may open a message
-                // box, and the other start must not wait for that box to close.
-                socket->write(Answer.data(), Answer.size());
-                socket->flush();
-                emit activationRequested();
+                const QByteArray line = socket->readLine();
+                if (line == Request.toByteArray()) {
+                    // The answer goes out before the window shows: showing it may open a
+                    // message box, and the other start must not wait for that box to close.
+                    socket->write(Answer.data(), Answer.size());
+                    socket->flush();
+                    emit activationRequested();
+                    return;
+                }
+                if (line != ReloadLine.toByteArray())
+                    return;
+                bool busy = false;
+                emit reloadAsked(&busy);
+                socket->write(busy ? "busy\n" : "ok\n");
+                if (!busy)
+                    connect(socket, &QLocalSocket::disconnected, this,
+                            &SingleInstance::reloadRequested);
             };
             connect(socket, &QLocalSocket::readyRead, this, read);
             // The request may have arrived with the connection.
@@ -201,4 +214,34 @@ bool SingleInstance::activateRunning()
         QThread::msleep(200);
     }
     return false;
+}
+
+ReloadRequest::ReloadRequest(const QString &dataFolder)
+{
+    QString error;
+    const QString folder = SingleInstance::runtimeFolder(&error);
+    if (!folder.isEmpty())
+        m_serverPath = folder + u'/' + SingleInstance::baseName(dataFolder) + ".socket";
+}
+
+ReloadRequest::~ReloadRequest()
+{
+    m_socket.disconnectFromServer();
+    if (m_socket.state() != QLocalSocket::UnconnectedState)
+        m_socket.waitForDisconnected(AnswerTimeoutMs);
+}
+
+ReloadRequest::Answer ReloadRequest::ask()
+{
+    if (m_serverPath.isEmpty())
+        return Answer::NotRunning;
+    m_socket.connectToServer(m_serverPath);
+    if (!m_socket.waitForConnected(AnswerTimeoutMs))
+        return Answer::NotRunning;
+    m_socket.write(ReloadLine.data(), ReloadLine.size());
+    // A Kelbo that does not know the request never answers: it cannot re-read, nor refuse.
+    while (!m_socket.canReadLine())
+        if (!m_socket.waitForReadyRead(AnswerTimeoutMs))
+            return Answer::NotRunning;
+    return m_socket.readLine() == "busy\n" ? Answer::Busy : Answer::Allowed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -40,6 +41,10 @@ public:
 signals:
     // Another start asked this one to show itself.
     void activationRequested();
+    // An import asks whether it may replace the data file now: set *busy to refuse.
+    void reloadAsked(bool *busy);
+    // The import that was allowed has ended: read the data file again.
+    void reloadRequested();
 
 private:
     bool ownerAnswers();
@@ -51,4 +56,21 @@ private:
     QString m_serverPath;
     QLockFile m_lock;
     QLocalServer m_server;
+};
+
+// An import's side of the reload request: before replacing the data file, asks the running
+// Kelbo of folder whether it may ("reload\n", answered "ok\n" or "busy\n"); once allowed, the
+// running Kelbo reads the file again when this object closes the connection.
+class ReloadRequest
+{
+public:
+    enum class Answer { NotRunning, Allowed, Busy };
+
+    explicit ReloadRequest(const QString &dataFolder);
+    ~ReloadRequest();
+    Answer ask();
+
+private:
+    QString m_serverPath;
+    QLocalSocket m_socket;
 };

@@ -2,6 +2,7 @@
 
 #include "data/datafile.h"
 #include "datebox.h"
+#include "exchange/vcardimport.h"
 #include "main/clock.h"
 #include "main/messages.h"
 #include "singlelinevalidator.h"
@@ -13,6 +14,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -116,6 +118,7 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
     connect(SSTab1, &QTabWidget::currentChanged, this, &Config::keepAddTab);
     Image1->installEventFilter(this);
     Image2->installEventFilter(this);
+    setAcceptDrops(true);
 
     LoadEditorTables();
     // The main window found that the data file cannot be saved (or read): say why, once.
@@ -166,6 +169,54 @@ void Config::refuseSaving(const QString &why)
     m_saveAllowed = false;
     Command5->setEnabled(false);
     m_messages.inform(this, why, QMessageBox::Warning);
+}
+
+namespace
+{
+// The local .vcf file a drag carries, if it carries exactly one.
+QString vcardFile(const QMimeData *data)
+{
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile() ||
+        !urls.first().fileName().endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive))
+        return QString();
+    return urls.first().toLocalFile();
+}
+} // namespace
+
+void Config::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Not in the middle of an add: the tables are then waiting for the entry being typed.
+    if (EditLock == QLatin1String("-") && !vcardFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Config::dropEvent(QDropEvent *event)
+{
+    event->acceptProposedAction();
+    importContacts(vcardFile(event->mimeData()));
+}
+
+// Merges the file's cards into the tables; nothing is written before "Enregistrer config".
+void Config::importContacts(const QString &path)
+{
+    const ReadResult file = readDataFile(path);
+    if (!file.ok) {
+        m_messages.inform(this, QStringLiteral("Impossible de lire le fichier : ") + file.error,
+                          QMessageBox::Warning);
+        return;
+    }
+    const ImportOutcome outcome =
+        mergeContacts(readVCards(file.bytes), m_birthdayTable, m_appointmentTable);
+    fillView(m_birthdays);
+    fillView(m_appointments);
+    m_messages.inform(this, importSummary(outcome), QMessageBox::Information);
+    if (outcome.firstNewBirthday > 0 || outcome.firstNewAppointment > 0) {
+        RecordView &view = outcome.firstNewBirthday > 0 ? m_birthdays : m_appointments;
+        SSTab1->setCurrentIndex(view.tab);
+        moveBar(view, outcome.birthdaysAdded > 0 ? outcome.firstNewBirthday
+                                                 : outcome.firstNewAppointment);
+    }
 }
 
 void Config::fillView(const RecordView &view)

@@ -58,6 +58,9 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A contacts file (.vcf) dropped on the window is imported into the tables in memory.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // The controls of one table's tab and what tells the two tables apart.
@@ -94,6 +97,7 @@ private:
     template <typename W> W *make(QWidget *parent, const char *name, QRect twips);
 
     void refuseSaving(const QString &why);
+    void importContacts(const QString &path);
     void showRecord(const RecordView &view);
     void clearRecord(const RecordView &view);
     void moveBar(const RecordView &view, int position);

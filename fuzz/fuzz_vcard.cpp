@@ -1,0 +1,71 @@
+// Fuzzes the vCard reader and the merge of its cards into the tables. Besides the sanitizers'
+// own checks, every input must keep these properties:
+//  - every name is one line, without blanks at its ends, at most MaxNameLength characters;
+//  - every date is a real day of the calendar (29 February when there is no year), and the
+//    placeholder year 1604 never comes through;
+//  - every dated, named card is added, found already there or named as not fitting; the tables
+//    stay within their capacity;
+//  - the tables, saved and loaded by the configuration window's loader, come back cell for cell
+//    (a name that reads as a number is written as the loader writes numbers).
+#include "check.h"
+#include "data/datafile.h"
+#include "data/singleline.h"
+#include "data/textcodec.h"
+#include "exchange/vcard.h"
+#include "exchange/vcardimport.h"
+
+#include <QDate>
+
+namespace
+{
+bool sameAfterLoading(const EntryTable &loaded, const EntryTable &merged)
+{
+    if (loaded.count() != merged.count())
+        return false;
+    for (int i = 1; i <= loaded.count(); ++i) {
+        const Entry &l = loaded.at(i);
+        const Entry &m = merged.at(i);
+        if (l.day.toText() != m.day.toText() || l.month.toText() != m.month.toText() ||
+            l.year.toNumber() != m.year.toNumber() ||
+            !l.name.isIdentical(formatLoadedNumber(m.name.toText())))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QList<VCardContact> contacts = readVCards(bytes);
+    int dates = 0;
+    for (const VCardContact &contact : contacts) {
+        FUZZ_CHECK(isSingleLine(contact.name));
+        FUZZ_CHECK(contact.name == contact.name.trimmed());
+        FUZZ_CHECK(contact.name.size() <= MaxNameLength);
+        for (const auto &date : {contact.birthday, contact.anniversary}) {
+            if (!date)
+                continue;
+            FUZZ_CHECK(date->year != 1604 && date->year >= 0);
+            FUZZ_CHECK(
+                QDate(date->year == 0 ? 2000 : date->year, date->month, date->day).isValid());
+            if (!contact.name.isEmpty())
+                ++dates;
+        }
+    }
+
+    EntryTable birthdays;
+    EntryTable appointments;
+    const ImportOutcome outcome = mergeContacts(contacts, birthdays, appointments);
+    FUZZ_CHECK(outcome.added() + outcome.alreadyPresent + outcome.notFitting.size() == dates);
+    FUZZ_CHECK(birthdays.count() == outcome.birthdaysAdded &&
+               appointments.count() == outcome.anniversariesAdded);
+    FUZZ_CHECK(isSingleLine(importSummary(outcome)));
+
+    const EditorTables loaded = LoadEditorTables(
+        encodeDataFile(formatDataFile(Settings::defaults(), birthdays, appointments)));
+    FUZZ_CHECK(sameAfterLoading(loaded.BirthdayTable, birthdays));
+    FUZZ_CHECK(sameAfterLoading(loaded.AppointmentTable, appointments));
+    return 0;
+}

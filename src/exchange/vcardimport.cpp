@@ -1,0 +1,130 @@
+#include "vcardimport.h"
+
+namespace
+{
+constexpr int NamesShown = 10;
+
+QString twoDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+// Names compare without regard to case or to repeated blanks.
+QString nameKey(const QString &name)
+{
+    return name.simplified().toCaseFolded();
+}
+
+bool holds(const EntryTable &table, const QString &name, int day, int month)
+{
+    const QString key = nameKey(name);
+    for (int i = 1; i <= table.count(); ++i) {
+        const Entry &entry = table.at(i);
+        if (entry.day.toNumber() == day && entry.month.toNumber() == month &&
+            nameKey(entry.name.toText()) == key)
+            return true;
+    }
+    return false;
+}
+
+// "1 carte", "2 cartes", with the words that agree with the number.
+QString counted(int count, const QString &singular, const QString &plural)
+{
+    return QString::number(count) + u' ' + (count == 1 ? singular : plural);
+}
+
+QString nameList(const QStringList &names)
+{
+    if (names.isEmpty())
+        return QString();
+    QString list = QStringList(names.mid(0, NamesShown)).join(QStringLiteral(", "));
+    const int others = int(names.size()) - NamesShown;
+    if (others == 1)
+        list += QStringLiteral(" et 1 autre");
+    else if (others > 1)
+        list += QStringLiteral(" et %1 autres").arg(others);
+    return QStringLiteral(" (") + list + u')';
+}
+} // namespace
+
+QString anniversaryText(const QString &name)
+{
+    return QStringLiteral("Anniversaire de mariage : ") + name;
+}
+
+ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &birthdays,
+                            EntryTable &appointments)
+{
+    ImportOutcome outcome;
+    outcome.cards = int(contacts.size());
+    const auto merge = [&](EntryTable &table, const QString &name, int day, int month, int year,
+                           int &added, int &firstNew) {
+        if (holds(table, name, day, month)) {
+            ++outcome.alreadyPresent;
+            return;
+        }
+        const Entry entry{Cell(twoDigits(day)), Cell(twoDigits(month)),
+                          year > 0 ? Cell(QString::number(year)) : Cell(0), Cell(name)};
+        if (!table.append(entry)) {
+            outcome.notFitting.append(name);
+            return;
+        }
+        ++added;
+        if (firstNew == 0)
+            firstNew = table.count();
+    };
+    for (const VCardContact &contact : contacts) {
+        if (!contact.birthday && !contact.anniversary) {
+            ++outcome.withoutDate;
+            if (!contact.name.isEmpty())
+                outcome.withoutDateNames.append(contact.name);
+            continue;
+        }
+        if (contact.name.isEmpty()) {
+            ++outcome.withoutName;
+            continue;
+        }
+        if (contact.birthday)
+            merge(birthdays, contact.name, contact.birthday->day, contact.birthday->month,
+                  contact.birthday->year, outcome.birthdaysAdded, outcome.firstNewBirthday);
+        if (contact.anniversary)
+            // Every year: an appointment with a year would be announced in that year only.
+            merge(appointments, anniversaryText(contact.name), contact.anniversary->day,
+                  contact.anniversary->month, 0, outcome.anniversariesAdded,
+                  outcome.firstNewAppointment);
+    }
+    return outcome;
+}
+
+QString importSummary(const ImportOutcome &outcome)
+{
+    if (outcome.cards == 0)
+        return QStringLiteral("Aucune carte de visite (vCard) dans ce fichier");
+    QStringList parts;
+    parts.append(outcome.birthdaysAdded == 0
+                     ? QStringLiteral("aucun anniversaire ajouté")
+                     : counted(outcome.birthdaysAdded, QStringLiteral("anniversaire ajouté"),
+                               QStringLiteral("anniversaires ajoutés")));
+    if (outcome.anniversariesAdded > 0)
+        parts.append(counted(outcome.anniversariesAdded,
+                             QStringLiteral("anniversaire de mariage ajouté"),
+                             QStringLiteral("anniversaires de mariage ajoutés")));
+    if (outcome.alreadyPresent > 0)
+        parts.append(counted(outcome.alreadyPresent, QStringLiteral("déjà présent"),
+                             QStringLiteral("déjà présents")));
+    if (outcome.withoutDate > 0)
+        parts.append(counted(outcome.withoutDate, QStringLiteral("carte sans date lisible"),
+                             QStringLiteral("cartes sans date lisible")) +
+                     nameList(outcome.withoutDateNames));
+    if (outcome.withoutName > 0)
+        parts.append(counted(outcome.withoutName, QStringLiteral("carte sans nom"),
+                             QStringLiteral("cartes sans nom")));
+    if (!outcome.notFitting.isEmpty())
+        parts.append(counted(int(outcome.notFitting.size()),
+                             QStringLiteral("non ajouté, liste pleine"),
+                             QStringLiteral("non ajoutés, liste pleine")) +
+                     nameList(outcome.notFitting));
+    QString summary = parts.join(QStringLiteral(", "));
+    summary[0] = summary[0].toUpper();
+    return summary;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/entrytable.h"
+#include "vcard.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What merging a file's cards into the tables did.
+struct ImportOutcome {
+    int cards = 0;
+    int birthdaysAdded = 0;
+    int anniversariesAdded = 0; // wedding anniversaries, added as appointments without a year
+    int alreadyPresent = 0;
+    int withoutDate = 0;          // cards that give no readable date
+    QStringList withoutDateNames; // their names, when they have one
+    int withoutName = 0;          // cards with a date but no name
+    QStringList notFitting;       // what a full table could not take
+    int firstNewBirthday = 0;     // number of the first birthday added, 0 when none
+    int firstNewAppointment = 0;  // number of the first appointment added, 0 when none
+
+    int added() const { return birthdaysAdded + anniversariesAdded; }
+};
+
+// The appointment text of a wedding anniversary.
+QString anniversaryText(const QString &name);
+
+// Appends the contacts' birthdays to birthdays and their wedding anniversaries to appointments,
+// in the editor's form (day and month as two-digit texts, the year as a text or the number 0).
+// An entry is not added when the table already holds one with the same name (ignoring case and
+// repeated blanks) on the same day and month; a full table takes no more.
+ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &birthdays,
+                            EntryTable &appointments);
+
+// The outcome in one French sentence, e.g. "12 anniversaires ajoutés, 3 déjà présents, 1 carte
+// sans date lisible (Jean Martin)". Lists of names stop after ten.
+QString importSummary(const ImportOutcome &outcome);

@@ -1,0 +1,328 @@
+#include "app/singleinstance.h"
+#include "data/datafile.h"
+#include "scan/scan.h"
+#include "testsupport.h"
+
+#include <libical/ical.h>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// "kelbo --import" and "kelbo --export-ics", run as the real binary against a private
+// configuration folder; the import's request to a running Kelbo, answered by a SingleInstance.
+class TestExchangeCommandLine : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Run {
+        int status;
+        QString out;
+        QString err;
+        QByteArray outBytes;
+    };
+
+    static QProcess *start(const QTemporaryDir &config, const QStringList &args)
+    {
+        auto *process = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(KELBO_BINARY), args);
+        return process;
+    }
+
+    static Run finish(QProcess *process)
+    {
+        std::unique_ptr<QProcess> owner(process);
+        // The event loop runs meanwhile, so a SingleInstance of this test can answer.
+        if (!QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 20000))
+            return {-1, {}, {}, {}};
+        const QByteArray out = process->readAllStandardOutput();
+        return {process->exitCode(), QString::fromUtf8(out),
+                QString::fromUtf8(process->readAllStandardError()), out};
+    }
+
+    static Run kelbo(const QTemporaryDir &config, const QStringList &args)
+    {
+        return finish(start(config, args));
+    }
+
+    static QString dataFile(const QTemporaryDir &config)
+    {
+        return config.filePath(QStringLiteral("kelbo/Kelbconf.ini"));
+    }
+
+    static void install(const QTemporaryDir &config, const QByteArray &bytes)
+    {
+        QDir().mkpath(config.filePath(QStringLiteral("kelbo")));
+        QFile file(dataFile(config));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    }
+
+    static QString vcard(const char *name)
+    {
+        return QStringLiteral(KELBO_FIXTURES "/vcard/") + QLatin1String(name);
+    }
+
+    // Both tables as "day/month/year name" lines.
+    static QStringList tables(const QByteArray &bytes)
+    {
+        const EditorTables loaded = LoadEditorTables(bytes);
+        QStringList lines;
+        for (const EntryTable *table : {&loaded.BirthdayTable, &loaded.AppointmentTable}) {
+            for (int i = 1; i <= table->count(); ++i) {
+                const Entry &e = table->at(i);
+                lines.append(
+                    QStringLiteral("%1/%2/%3 %4")
+                        .arg(e.day.toText(), e.month.toText(), e.year.toText(), e.name.toText()));
+            }
+            lines.append(QStringLiteral("--"));
+        }
+        return lines;
+    }
+
+private slots:
+    // The summary on stdout; the file written by the atomic save, in the window's format, keeping
+    // what was there; --dry-run writes nothing.
+    void importWrites_data()
+    {
+        QTest::addColumn<QString>("dataFixture"); // empty: no data file yet
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("written"); // empty: the file stays as it was
+
+        QTest::newRow("first import: default settings")
+            << "" << false << "2 anniversaires ajoutés\n"
+            << QStringList{"07/11/1967 Marie Curie", "04/07/1985 Éloïse Dupré", "--", "--"};
+        QTest::newRow("first import, dry run: no file") << "" << true << "2 anniversaires ajoutés\n"
+                                                        << QStringList();
+        QTest::newRow("into a file: what was there stays, settings included")
+            << "startup-off.ini" << false << "2 anniversaires ajoutés\n"
+            << QStringList{"15/03/1970 Marie", "07/11/1967 Marie Curie", "04/07/1985 Éloïse Dupré",
+                           "--", "--"};
+        QTest::newRow("into a file, dry run")
+            << "example.ini" << true << "2 anniversaires ajoutés\n"
+            << QStringList();
+    }
+
+    void importWrites()
+    {
+        QFETCH(QString, dataFixture);
+        QFETCH(bool, dryRun);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, written);
+
+        QTemporaryDir config;
+        if (!dataFixture.isEmpty())
+            install(config, fixture(dataFixture));
+        const QByteArray before = contents(dataFile(config));
+        QStringList args{QStringLiteral("--import"), vcard("v3-two-cards.vcf")};
+        if (dryRun)
+            args.append(QStringLiteral("--dry-run"));
+        const Run run = kelbo(config, args);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, summary);
+        QCOMPARE(run.status, 0);
+        const QByteArray after = contents(dataFile(config));
+        if (written.isEmpty()) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QCOMPARE(tables(after), written);
+        // The settings come through: those of the file, or a first run's.
+        const QDate day(2026, 1, 1);
+        const Settings expected =
+            dataFixture.isEmpty() ? Settings::defaults()
+                                  : ScanReminders(fixture(dataFixture), day, Settings()).settings;
+        QVERIFY(ScanReminders(after, day, Settings()).settings == expected);
+    }
+
+    void importingTwiceChangesNothing()
+    {
+        QTemporaryDir config;
+        install(config, fixture("example.ini"));
+        const QStringList args{QStringLiteral("--import"), vcard("v4-yearless-anniversary.vcf")};
+        QCOMPARE(kelbo(config, args).status, 0);
+        const QByteArray first = contents(dataFile(config));
+        const Run again = kelbo(config, args);
+        QCOMPARE(again.out, QStringLiteral("Aucun anniversaire ajouté, 3 déjà présents\n"));
+        QCOMPARE(again.status, 0);
+        QCOMPARE(contents(dataFile(config)), first);
+    }
+
+    // Status 2 when the contacts file cannot be read, 1 when the data file cannot take the import;
+    // the reason in French, and the data file as it was.
+    void importErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+
+        QByteArray crowded = "Kelbodates\r\n\r\n[Configuration]\r\n 5 \r\n 1 \r\n 1 \r\n\r\n"
+                             "[Date Anniversaire]\r\n";
+        for (int i = 0; i < EntryTable::Capacity + 1; ++i)
+            crowded += "01\r\n01\r\n 0 \r\nP" + QByteArray::number(i) + "\r\n";
+        crowded += "\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n";
+
+        QTest::newRow("no such file")
+            << QStringList{"--import", "/nonexistent/contacts.vcf"} << fixture("example.ini") << 2
+            << "Impossible de lire le fichier /nonexistent/contacts.vcf : fichier introuvable\n";
+        QTest::newRow("a folder") << QStringList{"--import", KELBO_FIXTURES}
+                                  << fixture("example.ini") << 2
+                                  << "Impossible de lire le fichier " KELBO_FIXTURES
+                                     " : c'est un dossier\n";
+        QTest::newRow("no file name") << QStringList{"--import"} << fixture("example.ini") << 2
+                                      << "Fichier manquant après --import.\nVoir « kelbo --help "
+                                         "».\n";
+        QTest::newRow("--dry-run alone") << QStringList{"--dry-run"} << fixture("example.ini") << 2
+                                         << "--dry-run ne s'emploie qu'avec --import.\nVoir « "
+                                            "kelbo --help ».\n";
+        QTest::newRow("a data file holding more than a table can")
+            << QStringList{"--import", vcard("v3-two-cards.vcf")} << crowded << 1
+            << "Le fichier de données contient plus de 1000 entrées dans une liste : l'import "
+               "l'aurait tronqué, rien n'est enregistré.\n";
+    }
+
+    void importErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, data);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+
+        QTemporaryDir config;
+        install(config, data);
+        const Run run = kelbo(config, args);
+        QCOMPARE(run.err, message);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.status, status);
+        QCOMPARE(contents(dataFile(config)), data);
+    }
+
+    // The calendar on stdout or in a file is the same, and libical reads it back.
+    void exportWritesACalendar_data()
+    {
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("standard output") << false;
+        QTest::newRow("file") << true;
+    }
+
+    void exportWritesACalendar()
+    {
+        QFETCH(bool, toFile);
+        QTemporaryDir config;
+        install(config, fixture("exchange.ini"));
+        const QString path = config.filePath(QStringLiteral("kelbo.ics"));
+        QStringList args{QStringLiteral("--export-ics")};
+        if (toFile)
+            args.append(path);
+        const Run run = kelbo(config, args);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        const QByteArray calendar = toFile ? contents(path) : run.outBytes;
+        QVERIFY(!toFile || run.out.isEmpty());
+
+        icalcomponent *parsed = icalparser_parse_string(calendar.constData());
+        QVERIFY(parsed);
+        QStringList summaries;
+        for (icalcomponent *c = icalcomponent_get_first_component(parsed, ICAL_VEVENT_COMPONENT); c;
+             c = icalcomponent_get_next_component(parsed, ICAL_VEVENT_COMPONENT))
+            summaries.append(QString::fromUtf8(icalcomponent_get_summary(c)));
+        icalcomponent_free(parsed);
+        QCOMPARE(summaries,
+                 (QStringList{"Anniversaire de Marie", "Anniversaire de Léo, dit ; Bissextil",
+                              "Anniversaire de Marie", "Dentiste", "Noël"}));
+    }
+
+    void exportWithoutDataFile()
+    {
+        QTemporaryDir config;
+        const Run run = kelbo(config, {QStringLiteral("--export-ics")});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.startsWith(QStringLiteral("Aucun fichier de données trouvé")),
+                 qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+    }
+
+    // A running Kelbo is asked before the file is written: busy (its configuration window is
+    // open) refuses the import and leaves the file alone; ready lets it through, and the running
+    // one is told to read the file again once it is written.
+    void importAsksTheRunningKelbo_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("configuration window open")
+            << true << 1 << ""
+            << "La fenêtre de configuration de Kelbo est ouverte : fermez-la d'abord, puis "
+               "relancez l'import.\n";
+        QTest::newRow("ready") << false << 0 << "2 anniversaires ajoutés\n"
+                               << "";
+    }
+
+    void importAsksTheRunningKelbo()
+    {
+        QFETCH(bool, busy);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        QTemporaryDir config;
+        install(config, fixture("example.ini"));
+        SingleInstance running(config.filePath(QStringLiteral("kelbo")));
+        QVERIFY(running.claim());
+        QByteArray fileWhenAsked;
+        connect(&running, &SingleInstance::reloadAsked, this, [&](bool *answer) {
+            fileWhenAsked = contents(dataFile(config));
+            *answer = busy;
+        });
+        QSignalSpy reloads(&running, &SingleInstance::reloadRequested);
+        QSignalSpy asked(&running, &SingleInstance::reloadAsked);
+
+        const Run run = kelbo(config, {QStringLiteral("--import"), vcard("v3-two-cards.vcf")});
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.status, status);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(fileWhenAsked, fixture("example.ini"));
+        if (busy) {
+            QCOMPARE(contents(dataFile(config)), fixture("example.ini"));
+            QTest::qWait(200);
+            QCOMPARE(reloads.size(), 0);
+        } else {
+            QVERIFY(contents(dataFile(config)).contains("Marie Curie"));
+            QTRY_COMPARE(reloads.size(), 1);
+        }
+    }
+
+    // A dry run, or an import that adds nothing, does not disturb the running Kelbo.
+    void importAddingNothingAsksNobody()
+    {
+        QTemporaryDir config;
+        install(config, fixture("example.ini"));
+        SingleInstance running(config.filePath(QStringLiteral("kelbo")));
+        QVERIFY(running.claim());
+        QSignalSpy asked(&running, &SingleInstance::reloadAsked);
+        QCOMPARE(kelbo(config, {"--import", vcard("v3-two-cards.vcf"), "--dry-run"}).status, 0);
+        QCOMPARE(kelbo(config, {"--import", vcard("binary-junk.vcf")}).status, 0);
+        QTest::qWait(100);
+        QCOMPARE(asked.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchangeCommandLine)
+#include "tst_exchangecli.moc"
