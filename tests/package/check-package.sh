@@ -64,7 +64,7 @@ installed=yes
 dpkg-query -L kelbo | sort >"$work/package-files"
 
 step "kelbo --version"
-out=$(kelbo --version) || fail "kelbo --version failed"
+out=$(/usr/bin/kelbo --version) || fail "kelbo --version failed"
 echo "$out"
 [[ $(head -n 1 <<<"$out") == "Kelbo $version" ]] || fail "kelbo --version does not say Kelbo $version"
 grep -q '^Licence GPL-3.0-or-later : ' <<<"$out" || fail "kelbo --version does not give the licence"
@@ -72,13 +72,13 @@ grep -q '^Licence GPL-3.0-or-later : ' <<<"$out" || fail "kelbo --version does n
 step "kelbo --list on a sample file"
 mkdir -p "$work/config/kelbo"
 cp "$src/tests/fixtures/example.ini" "$work/config/kelbo/Kelbconf.ini"
-list=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" kelbo --list --date 2026-03-12) ||
+list=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" /usr/bin/kelbo --list --date 2026-03-12) ||
     fail "kelbo --list failed"
 echo "$list"
 grep -qx '  Dans 3 jours, on fetera les 56 ans de Marie' <<<"$list" ||
     fail "kelbo --list does not show the birthday of the sample file"
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/empty" kelbo --list >/dev/null 2>&1
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/empty" /usr/bin/kelbo --list >/dev/null 2>&1
 status=$?
 set -e
 [[ $status == 2 ]] || fail "kelbo --list without a data file ends with $status, not 2"
