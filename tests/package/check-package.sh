@@ -57,7 +57,8 @@ dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's:^\./:/:' -e 's:/$::' -e '/^$
 
 step "apt-get install $deb"
 installed=yes
-"${sudo[@]}" apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 || {
+# Without the recommended sound server: installing one here would outlive the purge.
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
     cat "$work/apt.log" >&2
     fail "apt-get install failed"
 }
