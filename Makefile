@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench clean sanitize fuzz install uninstall
+.PHONY: all deps configure build run test bench clean sanitize fuzz install uninstall deb
 
 all: build
 
@@ -76,3 +76,22 @@ fuzz: deps
 			-artifact_prefix=$(FUZZ_DIR)/crashes/$$target- \
 			$(FUZZ_DIR)/corpus/$$target fuzz/corpus tests/fixtures/vcard || exit 1; \
 	done
+
+# The Debian package, built with debhelper from a copy of the sources (so the worktree stays
+# clean): $(DEB_DIR)/kelbo_<version>_<arch>.deb, with the screenshot that the build took of
+# Kelbo's window beside it (kelbo-window.png, for the address the metainfo names).
+DEB_DIR ?= build-deb
+KELBO_VERSION = $(shell sed -En 's/^project.kelbo VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+
+deb:
+	@scripts/install-deps --package
+	@changelog=$$(dpkg-parsechangelog -S Version); [ "$$changelog" = "$(KELBO_VERSION)" ] || \
+		{ echo "debian/changelog is at $$changelog, CMakeLists.txt at $(KELBO_VERSION)" >&2; exit 1; }
+	rm -rf $(DEB_DIR)
+	mkdir -p $(DEB_DIR)/kelbo-$(KELBO_VERSION)
+	tar -c --exclude-vcs --exclude='./build*' --exclude='./$(DEB_DIR)' --exclude='./obj-*' . | \
+		tar -x -C $(DEB_DIR)/kelbo-$(KELBO_VERSION)
+	cd $(DEB_DIR)/kelbo-$(KELBO_VERSION) && \
+		DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc
+	cp $(DEB_DIR)/kelbo-$(KELBO_VERSION)/obj-*/dist/screenshot/kelbo-window.png $(DEB_DIR)/
+	@echo "Package: $$(ls $(DEB_DIR)/kelbo_$(KELBO_VERSION)_*.deb)"

@@ -48,6 +48,20 @@ QString helpText()
         "  --version            affiche la version\n");
 }
 
+// What --version prints: the version, then the licence (GPL-3.0-or-later, the full text is in
+// LICENSE and, on Debian, in /usr/share/common-licenses/GPL-3).
+QString versionText()
+{
+    return QStringLiteral(
+               "Kelbo %1\n"
+               "Licence GPL-3.0-or-later : GNU GPL version 3 ou toute version ultérieure\n"
+               "<https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+               "Kelbo est un logiciel libre : vous pouvez le redistribuer et le modifier\n"
+               "selon les termes de cette licence. Il est fourni SANS AUCUNE GARANTIE,\n"
+               "dans la mesure permise par la loi.\n")
+        .arg(QStringLiteral(KELBO_VERSION));
+}
+
 int list(const std::optional<QDate> &date)
 {
     const QString path = dataFilePath();
@@ -191,7 +205,7 @@ std::optional<int> runCommandLine(const QStringList &args)
             return 0;
         }
         if (arg == QLatin1String("--version")) {
-            print(stdout, QStringLiteral("Kelbo %1\n").arg(QStringLiteral(KELBO_VERSION)));
+            print(stdout, versionText());
             return 0;
         }
         if (arg == QLatin1String("--list")) {

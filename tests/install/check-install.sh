@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs Kelbo from a build into a private DESTDIR and checks what a desktop needs: the binary,
-# the menu entry, the start-at-login entry and the icons; then removes it all again.
+# the menu entry, the start-at-login entry, the icons, the manual page and the AppStream
+# metainfo; then removes it all again.
 # Usage: check-install.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1
@@ -14,6 +15,8 @@ fail() {
 }
 
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (desktop-file-utils)"
+command -v appstreamcli >/dev/null || fail "appstreamcli is missing (appstream)"
+command -v man >/dev/null || fail "man is missing (man-db)"
 DESTDIR=$dest cmake --install "$build" >/dev/null
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 autostart=$(grep -o '[^"]*autostart' "$build/dist/cmake_install.cmake" | head -n 1)
@@ -44,6 +47,21 @@ for size in 16 22 24 32 48 64 128 256; do
         awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
     [[ $width == "$size" && $height == "$size" ]] || fail "$png is ${width}x${height}"
 done
+
+# man looks the page up under the installed prefix as it does under /usr.
+man_page=$(MANPATH=$dest$prefix/share/man man -w kelbo 2>/dev/null) ||
+    fail "man -w kelbo does not find the manual page under $dest$prefix/share/man"
+[[ $man_page == "$dest$prefix/share/man/man1/kelbo.1" ]] || fail "the manual page is at $man_page"
+grep -qF "$autostart/kelbo.desktop" "$man_page" ||
+    fail "the manual page does not name the start-at-login entry $autostart/kelbo.desktop"
+
+metainfo=$(find "$dest$prefix/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)
+[[ $(grep -c . <<<"$metainfo") == 1 && -f $metainfo ]] ||
+    fail "expected one metainfo file under $dest$prefix/share/metainfo, found: $metainfo"
+appstreamcli validate --no-net "$metainfo" >&2 || fail "$metainfo does not validate"
+launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+[[ -f $dest$prefix/share/applications/$launchable ]] ||
+    fail "the metainfo launches '$launchable', which is not the installed menu entry"
 
 DESTDIR=$dest "$src/scripts/uninstall" "$build" >/dev/null
 left=$(find "$dest" -type f | head -n 5)

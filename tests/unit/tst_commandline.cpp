@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -171,7 +172,15 @@ private slots:
         QVERIFY(help.out.contains(QStringLiteral("--list")));
         const Run version = kelbo(config, {QStringLiteral("--version")});
         QCOMPARE(version.status, 0);
-        QVERIFY(version.out.startsWith(QStringLiteral("Kelbo ")));
+        const QStringList lines = version.out.split(QLatin1Char('\n'));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Kelbo \\d+\\.\\d+\\.\\d+$"))
+                     .match(lines.first())
+                     .hasMatch(),
+                 qPrintable(version.out));
+        // The licence goes with the version, in French like the rest of the program.
+        QVERIFY2(lines.contains(QStringLiteral("Licence GPL-3.0-or-later : GNU GPL version 3 ou "
+                                               "toute version ultérieure")),
+                 qPrintable(version.out));
     }
 };
 

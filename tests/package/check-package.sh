@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks the Debian package that `make deb` built, on this machine: lintian, then an install with
+# apt-get, the installed program, manual page, desktop entries and metainfo, the start-at-login
+# entry kept as a conffile, a removal, and a purge that leaves none of the package's files behind.
+# Needs root (or sudo); refuses to run when kelbo is already installed.
+# Usage: tests/package/check-package.sh [DEB_DIR]   (default: build-deb)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+deb_dir=$(cd "${1:-$src/build-deb}" && pwd)
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+step() {
+    echo "== $*"
+}
+
+if [[ $(id -u) -eq 0 ]]; then
+    sudo=()
+else
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+version=$(sed -En 's/^project.kelbo VERSION ([0-9.]+).*/\1/p' "$src/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+deb=$deb_dir/kelbo_${version}_${arch}.deb
+[[ -f $deb ]] || fail "no $deb (run make deb first)"
+if dpkg-query -W -f='${Status}' kelbo 2>/dev/null | grep -q 'installed'; then
+    fail "kelbo is already installed here: purge it first (apt-get purge kelbo)"
+fi
+
+step "lintian $deb"
+# Errors and warnings fail; each warning that stays is overridden in debian/kelbo.lintian-overrides
+# with its reason. Informational tags are shown, not counted.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+
+work=$(mktemp -d)
+installed=
+cleanup() {
+    if [[ -n $installed ]]; then
+        "${sudo[@]}" apt-get purge -y -q kelbo >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Which of the package's paths already exist (directories shared with other packages): after the
+# purge everything else must be gone.
+dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's:^\./:/:' -e 's:/$::' -e '/^$/d' |
+    while IFS= read -r path; do
+        [[ -e $path || -L $path ]] && echo "$path"
+    done >"$work/existed-before" || true
+
+step "apt-get install $deb"
+installed=yes
+# Without the recommended sound server: installing one here would outlive the purge.
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
+    cat "$work/apt.log" >&2
+    fail "apt-get install failed"
+}
+dpkg-query -L kelbo | sort >"$work/package-files"
+
+step "kelbo --version"
+out=$(/usr/bin/kelbo --version) || fail "kelbo --version failed"
+echo "$out"
+[[ $(head -n 1 <<<"$out") == "Kelbo $version" ]] || fail "kelbo --version does not say Kelbo $version"
+grep -q '^Licence GPL-3.0-or-later : ' <<<"$out" || fail "kelbo --version does not give the licence"
+
+step "kelbo --list on a sample file"
+mkdir -p "$work/config/kelbo"
+cp "$src/tests/fixtures/example.ini" "$work/config/kelbo/Kelbconf.ini"
+list=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" /usr/bin/kelbo --list --date 2026-03-12) ||
+    fail "kelbo --list failed"
+echo "$list"
+grep -qx '  Dans 3 jours, on fetera les 56 ans de Marie' <<<"$list" ||
+    fail "kelbo --list does not show the birthday of the sample file"
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/empty" /usr/bin/kelbo --list >/dev/null 2>&1
+status=$?
+set -e
+[[ $status == 2 ]] || fail "kelbo --list without a data file ends with $status, not 2"
+
+step "man -w kelbo"
+page=$(man -w kelbo) || fail "man -w kelbo finds no page"
+echo "$page"
+[[ $page == /usr/share/man/man1/kelbo.1.gz ]] || fail "the manual page is at $page"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings kelbo 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "man kelbo warns: $warnings"
+
+step "desktop-file-validate"
+for entry in /usr/share/applications/kelbo.desktop /etc/xdg/autostart/kelbo.desktop; do
+    [[ -f $entry ]] || fail "$entry is not installed"
+    desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
+    grep -qx 'Exec=/usr/bin/kelbo' "$entry" || fail "$entry does not start /usr/bin/kelbo"
+done
+
+step "appstreamcli validate --no-net"
+metainfo=/usr/share/metainfo/io.github.kelbo.kelbo.metainfo.xml
+[[ -f $metainfo ]] || fail "$metainfo is not installed"
+appstreamcli validate --no-net "$metainfo" || fail "$metainfo does not validate"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
+
+step "the start-at-login entry is a conffile that keeps the user's change"
+dpkg-query -W -f='${Conffiles}\n' kelbo | grep -q '^ /etc/xdg/autostart/kelbo.desktop ' ||
+    fail "/etc/xdg/autostart/kelbo.desktop is not a conffile"
+echo 'Hidden=true' | "${sudo[@]}" tee -a /etc/xdg/autostart/kelbo.desktop >/dev/null
+# Installing the package again must neither ask (no terminal here) nor put the entry back.
+"${sudo[@]}" dpkg -i "$deb" </dev/null >"$work/dpkg.log" 2>&1 || {
+    cat "$work/dpkg.log" >&2
+    fail "installing the package again failed"
+}
+grep -qx 'Hidden=true' /etc/xdg/autostart/kelbo.desktop || fail "reinstalling lost the user's change"
+
+step "apt-get remove kelbo keeps the start-at-login entry, which the session then skips"
+"${sudo[@]}" apt-get remove -y -q kelbo >"$work/apt.log" 2>&1 || {
+    cat "$work/apt.log" >&2
+    fail "apt-get remove failed"
+}
+[[ ! -e /usr/bin/kelbo ]] || fail "apt-get remove left /usr/bin/kelbo"
+grep -qx 'Hidden=true' /etc/xdg/autostart/kelbo.desktop || fail "apt-get remove lost the user's entry"
+grep -qx 'TryExec=/usr/bin/kelbo' /etc/xdg/autostart/kelbo.desktop ||
+    fail "the start-at-login entry has no TryExec: sessions would start a removed program"
+
+step "apt-get purge kelbo"
+"${sudo[@]}" apt-get purge -y -q kelbo >"$work/apt.log" 2>&1 || {
+    cat "$work/apt.log" >&2
+    fail "apt-get purge failed"
+}
+installed=
+dpkg-query -W -f='${Status}' kelbo 2>/dev/null | grep -q 'installed' && fail "kelbo is still installed"
+left=()
+while IFS= read -r path; do
+    [[ $path == /. ]] && continue
+    grep -qxF "$path" "$work/existed-before" && continue
+    [[ -e $path || -L $path ]] && left+=("$path")
+done <"$work/package-files"
+((${#left[@]} == 0)) || fail "left after purge: ${left[*]}"
+echo "package: ok"
