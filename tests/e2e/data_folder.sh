@@ -74,7 +74,7 @@ echo "not a folder" >"$folder"
 kx_spawn "$work/plain-file.log" "$kelbo"
 first=${KX_PIDS[-1]}
 box=$(told "$work/plain-file.log" \
-    "Impossible d'utiliser le dossier $folder : n'est pas un dossier.")
+    "Impossible d'utiliser le dossier $folder : un élément du chemin n'est pas un dossier.")
 grep -qF "Kelbo démarre quand même : il montre ce qu'il a pu lire, mais l'enregistrement de la configuration est désactivé." \
     "$work/plain-file.log" || fail "the box does not say that Kelbo goes on"
 kx_main_window_only >/dev/null || fail "the main window is not shown behind the box"

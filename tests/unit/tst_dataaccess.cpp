@@ -30,13 +30,13 @@ private slots:
                                                 << "";
         QTest::newRow("a file where the folder is")
             << QStringList{"f home/kelbo"} << ""
-            << "Impossible d'utiliser le dossier %1 : n'est pas un dossier.";
+            << "Impossible d'utiliser le dossier %1 : un élément du chemin n'est pas un dossier.";
         QTest::newRow("a file above the folder")
             << QStringList{"f home"} << ""
-            << "Impossible de créer le dossier %1 : n'est pas un dossier.";
+            << "Impossible de créer le dossier %1 : un élément du chemin n'est pas un dossier.";
         QTest::newRow("a folder where the file is")
             << QStringList{"d home/kelbo/Kelbconf.ini"}
-            << "Impossible de lire le fichier %2 : est un dossier."
+            << "Impossible de lire le fichier %2 : c'est un dossier, pas un fichier."
             << "";
     }
 
