@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes Kelbo's birthday clip: a short cheerful tune as an 8-bit mono 22050 Hz PCM WAV.
+"""Writes Kelbo's two clips as 8-bit mono 22050 Hz PCM WAV files: the birthday tune, a short
+cheerful tune (birthday.wav), and the beep, a short tone for an appointment of today (beep.wav).
 
-Usage: make-birthday-clip.py [OUTPUT]   (default: birthday.wav beside this script)
-The output is the same byte for byte at every run, so the committed clip can be checked.
+Usage: make-clips.py [FOLDER]   (default: the folder of this script)
+The output is the same byte for byte at every run, so the committed clips can be checked.
 """
 import math
 import struct
@@ -10,7 +11,7 @@ import sys
 from pathlib import Path
 
 RATE = 22050
-SAMPLES = 58579  # about 2.66 seconds
+TUNE_SAMPLES = 58579  # about 2.66 seconds
 
 # The tune: (note, length in eighths). Notes are semitones above middle C (C4).
 TUNE = [
@@ -35,9 +36,9 @@ def voice(f, t, length):
     return attack * decay * release * wave / 1.47
 
 
-def samples():
+def birthday_samples():
     eighths = sum(length for _, length in TUNE)
-    eighth = SAMPLES / eighths
+    eighth = TUNE_SAMPLES / eighths
     out = bytearray()
     elapsed = 0
     for note, length in TUNE:
@@ -48,7 +49,28 @@ def samples():
         for i in range(count):
             value = 0.8 * voice(f, i / RATE, duration)
             out.append(max(0, min(255, 128 + round(127 * value))))
-    assert len(out) == SAMPLES
+    assert len(out) == TUNE_SAMPLES
+    return bytes(out)
+
+
+BEEP_SAMPLES = 4410  # the tone: 0.2 seconds
+# Silence on both sides of the tone: a sound system may swallow the first and last tenth of a
+# second of a stream while it starts and drains it; the silence goes then, not the tone.
+PADDING = 3307  # 0.15 seconds
+FREQUENCY = 880.0  # A5: clear over speakers of any size
+
+
+def beep_samples():
+    out = bytearray([128] * PADDING)
+    for i in range(BEEP_SAMPLES):
+        t = i / RATE
+        attack = min(1.0, t / 0.005)
+        release = min(1.0, (BEEP_SAMPLES - i) / (RATE * 0.02))
+        decay = math.exp(-4.0 * t)
+        wave = math.sin(2 * math.pi * FREQUENCY * t) + 0.2 * math.sin(4 * math.pi * FREQUENCY * t)
+        value = 0.7 * attack * release * decay * wave / 1.2
+        out.append(max(0, min(255, 128 + round(127 * value))))
+    out.extend([128] * PADDING)
     return bytes(out)
 
 
@@ -61,8 +83,9 @@ def wav(data):
 
 
 def main():
-    target = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).with_name("birthday.wav")
-    target.write_bytes(wav(samples()))
+    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).parent
+    (folder / "birthday.wav").write_bytes(wav(birthday_samples()))
+    (folder / "beep.wav").write_bytes(wav(beep_samples()))
 
 
 if __name__ == "__main__":
