@@ -1,9 +1,12 @@
 #include "commandline.h"
 #include "guientry.h"
 
+#include <climits>
 #include <cstdio>
 #include <dlfcn.h>
 #include <QStringList>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -13,13 +16,27 @@ int cannotStart(const char *why)
     return 1;
 }
 
-// Loads the desktop program and hands it the process. The library's bare name is looked up
-// through kelbo's own run path: beside the executable in the build tree, in Kelbo's private
-// library folder once installed. Lazy binding: the GUI libraries' symbols are resolved as they
-// are used rather than all at once before the window can show.
+// The GUI library: KELBO_GUI_LIBRARY from the folder of the running executable, where the build
+// puts it and where the install does (Kelbo's private library folder).
+std::string guiLibraryPath()
+{
+    char exe[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0)
+        return {};
+    std::string path(exe, size_t(length));
+    path.erase(path.rfind('/') + 1);
+    return path + KELBO_GUI_LIBRARY;
+}
+
+// Loads the desktop program and hands it the process. Lazy binding: the GUI libraries' symbols
+// are resolved as they are used rather than all at once before the window can show.
 int startDesktop(int argc, char *argv[])
 {
-    void *library = dlopen(KELBO_GUI_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
+    const std::string path = guiLibraryPath();
+    if (path.empty())
+        return cannotStart("son propre emplacement est introuvable (/proc/self/exe)");
+    void *library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!library)
         return cannotStart(dlerror());
     const auto entry = reinterpret_cast<KelboGuiMain>(dlsym(library, KelboGuiMainName));
