@@ -27,13 +27,15 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The speed and footprint figures: the pass on a full data file, both readers on files of growing
-# size, "kelbo --list" as a whole process against /bin/true, then the GUI on a virtual display:
-# start-up time, CPU time and memory against an empty window, wake-ups while in the tray.
+# size, "kelbo --list" as a whole process against remind on the same entries and /bin/true, then
+# the GUI on a virtual display: start-up time, CPU time and memory against an empty window,
+# wake-ups while in the tray; last, the three ratios Kelbo aims at, side by side, PASS or MISS.
 bench: build
 	$(BUILD_DIR)/bench/bench_scan
 	$(BUILD_DIR)/bench/bench_growth
-	$(BUILD_DIR)/bench/bench_list
-	bench/gui_bench.sh $(BUILD_DIR)
+	rm -f $(BUILD_DIR)/bench/ratios.txt
+	$(BUILD_DIR)/bench/bench_list --ratios $(BUILD_DIR)/bench/ratios.txt
+	bench/gui_bench.sh $(BUILD_DIR) $(BUILD_DIR)/bench/ratios.txt
 
 clean:
 	rm -rf $(BUILD_DIR)

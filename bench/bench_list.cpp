@@ -1,15 +1,22 @@
-// Times "kelbo --list" on a data file of 1000 birthdays and 1000 appointments against a plain
-// /bin/true, as whole processes started in turn (A B A B ...), and prints the medians and the
-// median of the pairwise ratios; then the peak memory of each, as /usr/bin/time reports it.
-// Usage: bench_list [runs] [kelbo binary]
+// Times "kelbo --list" on a data file of 1000 birthdays and 1000 appointments against its peer,
+// the terminal reminder remind, reading the same entries for the same date (each birthday and
+// appointment announced 14 days ahead, birthdays with the age), and against a plain /bin/true
+// (the cost of starting any process): whole processes started in turn (A B C A B C ...). Prints
+// the medians and the medians of the pairwise ratios, checks the aim (kelbo within 1.2 times
+// remind) and prints PASS or MISS; then the peak memory of each, as /usr/bin/time reports it.
+// With --ratios FILE it also appends the remind comparison to FILE as one line
+// "list KELBO_MS REMIND_MS RATIO" for the summary that gui_bench.sh prints.
+// Usage: bench_list [--ratios FILE] [runs] [kelbo binary]
 #include "benchdata.h"
 #include "data/textcodec.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,6 +29,9 @@ extern char **environ;
 
 namespace
 {
+// The aim for kelbo --list: at most this many times remind's wall time.
+constexpr double ListAim = 1.2;
+
 struct Run {
     double wallSeconds = 0;
     double cpuSeconds = 0;
@@ -70,6 +80,14 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double medianWall(const std::vector<Run> &runs)
+{
+    std::vector<double> wall;
+    for (const Run &r : runs)
+        wall.push_back(r.wallSeconds);
+    return median(wall);
+}
+
 void report(const char *name, const std::vector<Run> &runs)
 {
     std::vector<double> wall, cpu;
@@ -100,58 +118,142 @@ double peakKilobytes(std::vector<const char *> argv, const QString &scratch)
     }
     return median(peaks);
 }
+
+const char *const MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The entries as reminders for remind, with the texts of Kelbo's lists: a birthday every year with
+// the age reached, an appointment on its date (every year without a year), both announced from
+// 14 days ahead like Kelbo's fortnight.
+QByteArray remindFile(const BenchEntries &entries)
+{
+    QByteArray out;
+    const auto date = [](const Entry &e) {
+        const qint64 month = e.month.toNumber().value_or(1);
+        return QByteArray::number(e.day.toNumber().value_or(1)) + ' ' +
+               MonthNames[std::clamp<qint64>(month, 1, 12) - 1];
+    };
+    for (int i = 1; i <= entries.birthdays.count(); ++i) {
+        const Entry &e = entries.birthdays.at(i);
+        const qint64 year = e.year.toNumber().value_or(0);
+        out += "REM " + date(e) + " +14 MSG Dans %b, on fetera ";
+        if (year > 0)
+            out += "les [year(trigdate())-" + QByteArray::number(year) + "] ans de ";
+        else
+            out += "l'anniversaire de ";
+        out += e.name.toText().toUtf8() + '\n';
+    }
+    for (int i = 1; i <= entries.appointments.count(); ++i) {
+        const Entry &e = entries.appointments.at(i);
+        const qint64 year = e.year.toNumber().value_or(0);
+        out += "REM " + date(e) + (year > 0 ? ' ' + QByteArray::number(year) : QByteArray()) +
+               " +14 MSG Plus que %b pour : " + e.name.toText().toUtf8() + '\n';
+    }
+    return out;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    const QByteArray kelbo = argc > 2 ? QByteArray(argv[2]) : QByteArray(KELBO_BINARY);
-
-    // Kelbo finds its data file under XDG_CONFIG_HOME.
-    QTemporaryDir config;
-    QDir().mkpath(config.filePath(QStringLiteral("kelbo")));
-    QFile file(config.filePath(QStringLiteral("kelbo/Kelbconf.ini")));
-    if (!config.isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write(encodeDataFile(fullDataFile())) < 0) {
-        std::fprintf(stderr, "cannot write the data file in %s\n", qPrintable(config.path()));
+    QString ratiosPath;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--ratios") == 0) {
+        ratiosPath = QFile::decodeName(argv[2]);
+        first = 3;
+    }
+    const int runs = argc > first ? std::max(1, std::atoi(argv[first])) : 30;
+    const QByteArray kelbo =
+        argc > first + 1 ? QByteArray(argv[first + 1]) : QByteArray(KELBO_BINARY);
+    const QByteArray remind =
+        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("remind")));
+    if (remind.isEmpty()) {
+        std::fprintf(stderr,
+                     "remind (Debian package remind) is needed as the peer of kelbo --list\n");
         return 1;
     }
-    file.close();
+
+    // Kelbo finds its data file under XDG_CONFIG_HOME; remind reads its own file, made of the
+    // same entries.
+    QTemporaryDir config;
+    const BenchEntries entries = fullEntries();
+    const QString reminders = config.filePath(QStringLiteral("reminders.rem"));
+    if (!config.isValid() || !QDir().mkpath(config.filePath(QStringLiteral("kelbo"))) ||
+        !writeFile(config.filePath(QStringLiteral("kelbo/Kelbconf.ini")),
+                   encodeDataFile(formatDataFile(Settings::defaults(), entries.birthdays,
+                                                 entries.appointments))) ||
+        !writeFile(reminders, remindFile(entries))) {
+        std::fprintf(stderr, "cannot write the data files in %s\n", qPrintable(config.path()));
+        return 1;
+    }
     setenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData(), 1);
 
+    const QByteArray remindersPath = QFile::encodeName(reminders);
     const std::vector<const char *> list = {kelbo.constData(), "--list", "--date", "2026-03-12",
                                             nullptr};
+    const std::vector<const char *> peer = {remind.constData(), "-q", remindersPath.constData(),
+                                            "2026-03-12", nullptr};
     const std::vector<const char *> plain = {"/bin/true", nullptr};
     for (int i = 0; i < 2; ++i) { // warm-up: caches, dynamic loader
         runOnce(list);
+        runOnce(peer);
         runOnce(plain);
     }
-    std::vector<Run> a, b;
-    std::vector<double> ratios;
+    std::vector<Run> a, b, c;
+    std::vector<double> peerRatios, plainRatios;
     for (int i = 0; i < runs; ++i) {
         a.push_back(runOnce(list));
-        b.push_back(runOnce(plain));
-        if (!a.back().ok || !b.back().ok) {
-            std::fprintf(stderr, "a run failed: %s --list\n", kelbo.constData());
+        b.push_back(runOnce(peer));
+        c.push_back(runOnce(plain));
+        if (!a.back().ok || !b.back().ok || !c.back().ok) {
+            std::fprintf(stderr, "a run failed: %s --list, remind or /bin/true\n",
+                         kelbo.constData());
             return 1;
         }
-        ratios.push_back(a.back().wallSeconds / b.back().wallSeconds);
+        peerRatios.push_back(a.back().wallSeconds / b.back().wallSeconds);
+        plainRatios.push_back(a.back().wallSeconds / c.back().wallSeconds);
     }
-    std::printf("kelbo --list on 1000 birthdays and 1000 appointments against /bin/true, %d runs "
-                "each, in turn:\n",
+    std::printf("kelbo --list on 1000 birthdays and 1000 appointments against remind on the same "
+                "entries and /bin/true, %d runs each, in turn:\n",
                 runs);
     report("kelbo --list", a);
-    report("/bin/true", b);
-    std::printf("  wall time ratio (median of pairs): %.1f\n", median(ratios));
+    report("remind", b);
+    report("/bin/true", c);
+    const double ratio = median(peerRatios);
+    std::printf(
+        "  wall time ratio (median of pairs): %.2f against remind, %.1f against /bin/true\n", ratio,
+        median(plainRatios));
+    std::printf("  aim: kelbo --list at most %.2f times remind: %s\n", ListAim,
+                ratio <= ListAim ? "PASS" : "MISS");
+    if (!ratiosPath.isEmpty()) {
+        QFile file(ratiosPath);
+        if (!file.open(QIODevice::Append | QIODevice::Text) ||
+            file.write(QStringLiteral("list %1 %2 %3\n")
+                           .arg(medianWall(a) * 1e3, 0, 'f', 2)
+                           .arg(medianWall(b) * 1e3, 0, 'f', 2)
+                           .arg(ratio, 0, 'f', 2)
+                           .toUtf8()) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(ratiosPath));
+            return 1;
+        }
+    }
 
     const QString scratch = config.filePath(QStringLiteral("peak"));
     const double listPeak = peakKilobytes(list, scratch);
+    const double peerPeak = peakKilobytes(peer, scratch);
     const double plainPeak = peakKilobytes(plain, scratch);
-    if (listPeak < 0 || plainPeak < 0) {
+    if (listPeak < 0 || peerPeak < 0 || plainPeak < 0) {
         std::fprintf(stderr, "/usr/bin/time (Debian package time) is needed for peak memory\n");
         return 1;
     }
-    std::printf("  peak memory: kelbo --list %.0f KiB, /bin/true %.0f KiB, ratio %.1f\n", listPeak,
-                plainPeak, listPeak / plainPeak);
+    std::printf(
+        "  peak memory: kelbo --list %.0f KiB, remind %.0f KiB (ratio %.1f), /bin/true %.0f "
+        "KiB\n",
+        listPeak, peerPeak, listPeak / peerPeak, plainPeak);
     return 0;
 }

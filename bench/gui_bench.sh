@@ -7,10 +7,14 @@
 #    GUI_BENCH_RUNS runs (default 5) after one warm-up run of each.
 #  - wake-ups while hidden in the tray, counted with strace attached to the running kelbo over
 #    GUI_BENCH_SECONDS seconds (default 60): with no birthday today, and with one (the candle).
-# Usage: bench/gui_bench.sh BUILD_DIR
+# Last, the ratios that Kelbo aims at, side by side with their aims and PASS or MISS: start to
+# window shown and peak memory in the tray against the empty window, and, when RATIOS (the file
+# that bench_list --ratios wrote) is given, kelbo --list against remind.
+# Usage: bench/gui_bench.sh BUILD_DIR [RATIOS]
 set -euo pipefail
 
-build=${1:?usage: gui_bench.sh BUILD_DIR}
+build=${1:?usage: gui_bench.sh BUILD_DIR [RATIOS]}
+ratios=${2:-}
 runs=${GUI_BENCH_RUNS:-5}
 seconds=${GUI_BENCH_SECONDS:-60}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -110,7 +114,17 @@ ratio()
 {
     awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'
 }
-echo "  start to window shown: kelbo $k_shown ms, empty window $m_shown ms, ratio $(ratio "$k_shown" "$m_shown")" \
+# pair_ratio NAME: the median over the runs of kelbo's NAME divided by the empty window's NAME
+# in the same round, which holds better than a ratio of medians while the machine's load drifts.
+pair_ratio()
+{
+    paste -d' ' <(while read -r line; do field "$line" "$1"; done <"$work/kelbo.runs") \
+        <(while read -r line; do field "$line" "$1"; done <"$work/minimal.runs") |
+        awk '{print $1 / $2}' | median | xargs printf '%.2f'
+}
+shown_ratio=$(pair_ratio shown_ms)
+peak_ratio=$(pair_ratio peak_kib)
+echo "  start to window shown: kelbo $k_shown ms, empty window $m_shown ms, ratio $shown_ratio" \
     "(kelbo's runs: $(column_list "$work/kelbo.runs" shown_ms))"
 shown_for=$(while read -r line; do
     awk -v h="$(field "$line" hidden_ms)" -v s="$(field "$line" shown_ms)" 'BEGIN {print h - s}'
@@ -119,7 +133,7 @@ echo "  window shown for: $shown_for ms" \
     "of the 5 s delay, CPU used meanwhile $(column "$work/kelbo.runs" cpu_shown_ms) ms"
 echo "  whole run's CPU time (user+sys): kelbo $k_cpu ms (aim: under 300 ms), empty window $m_cpu ms," \
     "ratio $(ratio "$k_cpu" "$m_cpu") (kelbo's runs: $(column_list "$work/kelbo.runs" cpu_ms))"
-echo "  peak memory (VmHWM): kelbo $k_peak KiB, empty window $m_peak KiB, ratio $(ratio "$k_peak" "$m_peak")"
+echo "  peak memory (VmHWM): kelbo $k_peak KiB, empty window $m_peak KiB, ratio $peak_ratio"
 
 # wakeups TRACE PID: from strace's output (-f -tt -T), counts the waits that slept: calls of
 # the poll family, futex waits and sleeps that returned after at least 1 ms. Prints the main
@@ -177,3 +191,23 @@ echo "the others are Qt's X event reader, which wakes when the X server sends an
 echo "D-Bus and pool threads). Aim: about once a minute, and about twice a second with the candle:"
 tray_wakeups "no birthday today"
 tray_wakeups "a birthday today (candle, 500 ms)" birthday-today
+
+# verdict RATIO AIM: PASS when the ratio is within the aim.
+verdict()
+{
+    awk -v r="$1" -v aim="$2" 'BEGIN {print (r <= aim ? "PASS" : "MISS")}'
+}
+row()
+{
+    printf '  %-34s %-12s %-24s %6s %7s  %s\n' "$1" "$2" "$3" "$4" "<= $5" "$(verdict "$4" "$5")"
+}
+echo
+echo "Kelbo against its peers: medians, and the median of each run's ratio to its peer's run:"
+printf '  %-34s %-12s %-24s %6s %7s  %s\n' "" kelbo peer ratio aim ""
+if [[ -n $ratios ]]; then
+    read -r _ list_ms remind_ms list_ratio < <(grep '^list ' "$ratios" | tail -n 1) ||
+        failed "no kelbo --list figures in $ratios"
+    row "kelbo --list, 1000 + 1000 entries" "$list_ms ms" "remind $remind_ms ms" "$list_ratio" 1.20
+fi
+row "GUI start to window shown" "$k_shown ms" "empty window $m_shown ms" "$shown_ratio" 1.15
+row "peak memory while in the tray" "$k_peak KiB" "empty window $m_peak KiB" "$peak_ratio" 1.20

@@ -4,9 +4,9 @@
 #include "data/systemerror.h"
 #include "exchange/icalendar.h"
 #include "exchange/vcardimport.h"
+#include "reloadrequest.h"
 #include "scan/listing.h"
 #include "scan/scan.h"
-#include "singleinstance.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,21 +1,51 @@
 #include "commandline.h"
-#include "config/config.h"
-#include "configurationopener.h"
-#include "data/datafile.h"
-#include "data/state.h"
-#include "main/alerts.h"
-#include "main/clock.h"
-#include "main/messages.h"
-#include "main/modicone.h"
-#include "main/notifications.h"
-#include "main/principal.h"
-#include "quitsignals.h"
-#include "singleinstance.h"
+#include "guientry.h"
 
-#include <QApplication>
-#include <QLibraryInfo>
-#include <QTimer>
-#include <QTranslator>
+#include <climits>
+#include <cstdio>
+#include <dlfcn.h>
+#include <QStringList>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+int cannotStart(const char *why)
+{
+    std::fprintf(stderr, "Kelbo ne peut pas démarrer : %s\n", why);
+    return 1;
+}
+
+// The GUI library: KELBO_GUI_LIBRARY from the folder of the running executable, where the build
+// puts it and where the install does (Kelbo's private library folder).
+std::string guiLibraryPath()
+{
+    char exe[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0)
+        return {};
+    std::string path(exe, size_t(length));
+    path.erase(path.rfind('/') + 1);
+    return path + KELBO_GUI_LIBRARY;
+}
+
+// Loads the desktop program and hands it the process. Lazy binding: the GUI libraries' symbols
+// are resolved as they are used rather than all at once before the window can show.
+int startDesktop(int argc, char *argv[])
+{
+    const std::string path = guiLibraryPath();
+    if (path.empty())
+        return cannotStart("son propre emplacement est introuvable (/proc/self/exe)");
+    void *library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!library)
+        return cannotStart(dlerror());
+    const auto entry = reinterpret_cast<KelboGuiMain>(dlsym(library, KelboGuiMainName));
+    if (!entry)
+        return cannotStart(dlerror());
+    // The library stays loaded until the process ends: Qt's own cleanup at exit runs its code.
+    return entry(argc, argv);
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -24,65 +54,5 @@ int main(int argc, char *argv[])
         args.append(QString::fromLocal8Bit(argv[i]));
     if (const auto status = runCommandLine(args))
         return *status;
-
-    QApplication app(argc, argv);
-    // The program lives on in the tray while its windows are hidden or closed.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/giftbox.svg")));
-    // Kelbo speaks French whatever the user's locale, Qt's own texts included.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_fr"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
-
-    DialogMessages messages;
-    // A start that cannot go on says why where the user looks: in a box, and on stderr for logs.
-    const auto cannotGoOn = [&messages](const QString &why) {
-        qCritical("%s", qPrintable(why));
-        messages.inform(nullptr, why, QMessageBox::Critical);
-        return 1;
-    };
-
-    // One Kelbo per user: a second start shows the running one's window and ends here.
-    SingleInstance instance(kelboFolder());
-    if (!instance.claim()) {
-        if (!instance.errorString().isEmpty())
-            return cannotGoOn(QStringLiteral("Kelbo ne peut pas démarrer : ") +
-                              instance.errorString());
-        if (instance.activateRunning())
-            return 0;
-        return cannotGoOn(QStringLiteral("Kelbo est déjà lancé mais ne répond pas."));
-    }
-    // From here on SIGTERM and SIGHUP end Kelbo as "Quitter" does, so that its lock and socket
-    // go with it. Until now a signal ends the process outright, and a next start takes over
-    // whatever it left.
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
-
-    KelboState state;
-    SystemAlerts alerts;
-    Clock clock;
-    Modicone tray;
-    DesktopNotifications notifications(tray);
-    Principal principal(state, messages, alerts, clock, tray, notifications);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &principal,
-                     &Principal::activate);
-
-    // One configuration window at a time; each opening reloads the tables from the file.
-    ConfigurationOpener configuration(state, messages, clock, principal);
-
-    // An import from the command line: refused while the configuration window is open (its
-    // save would drop what was imported); once written, the file is read again.
-    QObject::connect(&instance, &SingleInstance::reloadAsked, &principal, [&](bool *busy) {
-        *busy = configuration.window() && configuration.window()->isVisible();
-    });
-    QObject::connect(&instance, &SingleInstance::reloadRequested, &principal,
-                     &Principal::ScanReminders, Qt::QueuedConnection);
-
-    QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
-    // Closing the main window is "Quitter": the tray icon goes, a start-up wait ends.
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &principal, &QWidget::close);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
-    QTimer::singleShot(0, &principal, &Principal::Form_Load);
-    return app.exec();
+    return startDesktop(argc, argv);
 }

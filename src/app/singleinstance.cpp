@@ -1,14 +1,11 @@
 #include "singleinstance.h"
 
-#include "data/systemerror.h"
+#include "instancepaths.h"
 
-#include <cerrno>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QThread>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -25,62 +22,16 @@ constexpr int ClaimWaitMs = 10000;
 constexpr std::chrono::seconds ClaimStaleAfter{5};
 constexpr QByteArrayView ReloadLine = "reload\n";
 
-struct Folder {
-    QString path;
-    QString error;
-};
-
-Folder runtimeFolderOf()
-{
-    // The session's own folder, when it is really this user's.
-    const QByteArray session = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {
-    };
-    if (!session.isEmpty() && session.startsWith('/') && ::stat(session.constData(), &info) == 0 &&
-        S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
-        return {QDir::cleanPath(QFile::decodeName(session)), {}};
-
-    // Otherwise a folder of this user's own in the shared temp folder, which anyone may have
-    // created first: it must be a real folder (not a link) owned by this user, and private.
-    const QString path = QDir::tempPath() + QStringLiteral("/kelbo-%1").arg(::geteuid());
-    const QByteArray name = QFile::encodeName(path);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return {{},
-                QStringLiteral("impossible de créer le dossier %1 : %2")
-                    .arg(QDir::toNativeSeparators(path), systemErrorText(errno))};
-    if (::lstat(name.constData(), &info) != 0)
-        return {{},
-                QStringLiteral("impossible d'utiliser le dossier %1 : %2")
-                    .arg(QDir::toNativeSeparators(path), systemErrorText(errno))};
-    if (!S_ISDIR(info.st_mode))
-        return {{}, QStringLiteral("%1 n'est pas un dossier").arg(QDir::toNativeSeparators(path))};
-    if (info.st_uid != ::geteuid())
-        return {{},
-                QStringLiteral("le dossier %1 appartient à un autre utilisateur")
-                    .arg(QDir::toNativeSeparators(path))};
-    if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
-        return {{},
-                QStringLiteral("impossible de rendre le dossier %1 privé : %2")
-                    .arg(QDir::toNativeSeparators(path), systemErrorText(errno))};
-    return {path, {}};
-}
-
 } // namespace
 
 QString SingleInstance::runtimeFolder(QString *error)
 {
-    const Folder folder = runtimeFolderOf();
-    if (error)
-        *error = folder.error;
-    return folder.path;
+    return instanceFolder(error);
 }
 
 QString SingleInstance::baseName(const QString &dataFolder)
 {
-    const QByteArray key = QDir::cleanPath(QDir(dataFolder).absolutePath()).toUtf8();
-    return QStringLiteral("kelbo-") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    return instanceBaseName(dataFolder);
 }
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
@@ -214,34 +165,4 @@ bool SingleInstance::activateRunning()
         QThread::msleep(200);
     }
     return false;
-}
-
-ReloadRequest::ReloadRequest(const QString &dataFolder)
-{
-    QString error;
-    const QString folder = SingleInstance::runtimeFolder(&error);
-    if (!folder.isEmpty())
-        m_serverPath = folder + u'/' + SingleInstance::baseName(dataFolder) + ".socket";
-}
-
-ReloadRequest::~ReloadRequest()
-{
-    m_socket.disconnectFromServer();
-    if (m_socket.state() != QLocalSocket::UnconnectedState)
-        m_socket.waitForDisconnected(AnswerTimeoutMs);
-}
-
-ReloadRequest::Answer ReloadRequest::ask()
-{
-    if (m_serverPath.isEmpty())
-        return Answer::NotRunning;
-    m_socket.connectToServer(m_serverPath);
-    if (!m_socket.waitForConnected(AnswerTimeoutMs))
-        return Answer::NotRunning;
-    m_socket.write(ReloadLine.data(), ReloadLine.size());
-    // A Kelbo that does not know the request never answers: it cannot re-read, nor refuse.
-    while (!m_socket.canReadLine())
-        if (!m_socket.waitForReadyRead(AnswerTimeoutMs))
-            return Answer::NotRunning;
-    return m_socket.readLine() == "busy\n" ? Answer::Busy : Answer::Allowed;
 }

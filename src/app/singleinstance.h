@@ -57,20 +57,3 @@ private:
     QLockFile m_lock;
     QLocalServer m_server;
 };
-
-// An import's side of the reload request: before replacing the data file, asks the running
-// Kelbo of folder whether it may ("reload\n", answered "ok\n" or "busy\n"); once allowed, the
-// running Kelbo reads the file again when this object closes the connection.
-class ReloadRequest
-{
-public:
-    enum class Answer { NotRunning, Allowed, Busy };
-
-    explicit ReloadRequest(const QString &dataFolder);
-    ~ReloadRequest();
-    Answer ask();
-
-private:
-    QString m_serverPath;
-    QLocalSocket m_socket;
-};

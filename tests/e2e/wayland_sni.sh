@@ -19,17 +19,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if (($(id -u) == 0)); then
     top=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-wayland.XXXXXX")
-    mkdir -p "$top/tests/e2e" "$top/scripts"
+    mkdir -p "$top/tests/e2e" "$top/scripts" "$top/bin"
     cp "$here/wayland_sni.sh" "$here/common.sh" "$top/tests/e2e/"
     cp "$here/../../scripts/headless-x.sh" "$top/scripts/"
-    cp "$kelbo" "$top/kelbo"
+    # kelbo finds its GUI library in ../lib from its own folder: keep that layout.
+    cp "$kelbo" "$top/bin/kelbo"
+    cp -r "$(dirname "$kelbo")/../lib" "$top/lib"
     chmod 755 "$top"
     chown -R 65534:65534 "$top"
     shots=${KELBO_E2E_SHOTS:-}
     [[ -z "$shots" ]] || { mkdir -p "$shots" && chmod 777 "$shots"; }
     setpriv --reuid=65534 --regid=65534 --clear-groups \
         env -i PATH="$PATH" HOME="$top" TMPDIR="$top" LANG=C.UTF-8 KELBO_E2E_SHOTS="$shots" \
-        bash "$top/tests/e2e/wayland_sni.sh" "$top/kelbo"
+        bash "$top/tests/e2e/wayland_sni.sh" "$top/bin/kelbo"
     status=$?
     rm -rf "$top"
     exit $status

@@ -7,7 +7,8 @@ set -euo pipefail
 src=$1
 build=$2
 dest=$(mktemp -d)
-trap 'rm -rf "$dest"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$dest" "$scratch"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -25,6 +26,35 @@ autostart=$(grep -o '[^"]*autostart' "$build/dist/cmake_install.cmake" | head -n
 binary=$dest$prefix/bin/kelbo
 [[ -x $binary ]] || fail "no binary at $binary"
 "$binary" --version | grep -q '^Kelbo ' || fail "the installed binary does not run"
+
+# The desktop program is a library of Kelbo's own, in its private folder, that the installed
+# kelbo loads from there (not from the build tree). A platform that does not exist ends the GUI
+# at its first step, once the library is loaded and running.
+gui=$(find "$dest$prefix" -name 'libkelbo-gui.so')
+[[ $gui == "$dest$prefix"/lib*/kelbo/libkelbo-gui.so ]] || fail "no GUI library in lib/kelbo: '$gui'"
+gui_start()
+{
+    (
+        ulimit -c 0
+        cd "$scratch"
+        exec env QT_QPA_PLATFORM=kelbo-none XDG_CONFIG_HOME="$scratch/config" \
+            XDG_RUNTIME_DIR="$scratch/run" "$@" "$binary"
+    ) >"$scratch/gui.out" 2>&1
+}
+mkdir -m 700 "$scratch/run"
+gui_start env LD_DEBUG=libs && fail "the installed kelbo started on a platform that does not exist"
+grep -q "calling init: $dest/.*/libkelbo-gui.so" "$scratch/gui.out" ||
+    fail "the installed kelbo did not load the installed GUI library: $(grep kelbo-gui "$scratch/gui.out")"
+grep -q 'kelbo-none' "$scratch/gui.out" || fail "the GUI library did not start: $(tail -n 3 "$scratch/gui.out")"
+# Without its library, kelbo says so and ends.
+mv "$gui" "$scratch/gui.away"
+status=0
+gui_start || status=$?
+[[ $status == 1 ]] || fail "kelbo without its GUI library ended with status $status"
+grep -q '^Kelbo ne peut pas démarrer : .*libkelbo-gui.so' "$scratch/gui.out" ||
+    fail "kelbo without its GUI library said: $(cat "$scratch/gui.out")"
+"$binary" --version | grep -q '^Kelbo ' || fail "without its GUI library kelbo --version does not run"
+mv "$scratch/gui.away" "$gui"
 
 menu=$dest$prefix/share/applications/kelbo.desktop
 login=$dest$autostart/kelbo.desktop

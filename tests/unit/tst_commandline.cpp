@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,10 +20,12 @@ private:
         QString err;
     };
 
-    Run kelbo(const QTemporaryDir &config, const QStringList &args)
+    Run kelbo(const QTemporaryDir &config, const QStringList &args,
+              const QProcessEnvironment &extra = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         // No display is needed for these modes.
         env.remove(QStringLiteral("DISPLAY"));
@@ -181,6 +184,62 @@ private slots:
         QVERIFY2(lines.contains(QStringLiteral("Licence GPL-3.0-or-later : GNU GPL version 3 ou "
                                                "toute version ultérieure")),
                  qPrintable(version.out));
+    }
+
+    // The command-line modes never load the desktop program's libraries: the dynamic loader's
+    // own trace lists every shared library the process opened.
+    void modesLoadQtCoreOnly_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("list") << true << QStringList{"--list", "--date", "2026-03-12"} << 0;
+        QTest::newRow("list without data file") << false << QStringList{"--list"} << 2;
+        QTest::newRow("help") << false << QStringList{"--help"} << 0;
+        QTest::newRow("version") << false << QStringList{"--version"} << 0;
+        QTest::newRow("unknown option") << false << QStringList{"--bogus"} << 2;
+        const QString contacts = QStringLiteral(KELBO_FIXTURES "/vcard/v3-two-cards.vcf");
+        QTest::newRow("import, dry run")
+            << true << QStringList{"--import", contacts, "--dry-run"} << 0;
+        // A real import also asks a running Kelbo, over its socket, whether it may write.
+        QTest::newRow("import") << true << QStringList{"--import", contacts} << 0;
+        QTest::newRow("export") << true << QStringList{"--export-ics"} << 0;
+    }
+
+    void modesLoadQtCoreOnly()
+    {
+        QFETCH(bool, withFile);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+
+        QTemporaryDir config;
+        if (withFile)
+            install(config, QStringLiteral("example.ini"));
+        QTemporaryDir trace;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+        const Run run = kelbo(config, args, env);
+        QCOMPARE(run.status, status);
+
+        // "file=libQt6Core.so.6 [0];  needed by ..." or "... dynamically loaded by ...".
+        static const QRegularExpression opened(
+            QStringLiteral(R"(file=(\S+)\s+\[\d+\];\s+(needed|dynamically loaded) by)"));
+        QStringList libraries;
+        for (const QString &name : QDir(trace.path()).entryList(QDir::Files)) {
+            QFile file(trace.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLocal8Bit(file.readAll());
+            for (const auto &match : opened.globalMatch(text))
+                libraries.append(QFileInfo(match.captured(1)).fileName());
+        }
+        QVERIFY2(libraries.contains(QStringLiteral("libQt6Core.so.6")),
+                 qPrintable(libraries.join(u' ')));
+        static const QRegularExpression unwanted(
+            QStringLiteral("^(libQt6(Gui|Widgets|Multimedia|Network|DBus|Svg)|libkelbo-gui)"));
+        const QStringList loaded = libraries.filter(unwanted);
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u' ')));
     }
 };
 
