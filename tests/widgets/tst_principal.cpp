@@ -438,7 +438,8 @@ private slots:
         p.principal.Form_Load();
         QCOMPARE(p.messages.shown.size(), 1);
         QVERIFY2(p.messages.shown.first().text.startsWith(
-                     QStringLiteral("Impossible de lire le fichier %1 : c'est un dossier, pas un fichier.")
+                     QStringLiteral(
+                         "Impossible de lire le fichier %1 : c'est un dossier, pas un fichier.")
                          .arg(dataFilePath())),
                  qPrintable(p.messages.shown.first().text));
         QCOMPARE(configuration.count(), 0);
@@ -457,7 +458,8 @@ private slots:
             << "folder is a file" << false
             << "Impossible d'utiliser le dossier %1 : un élément du chemin n'est pas un dossier.";
         QTest::newRow("a folder where the file is")
-            << "file is a folder" << false << "Impossible de lire le fichier %2 : c'est un dossier, pas un fichier.";
+            << "file is a folder" << false
+            << "Impossible de lire le fichier %2 : c'est un dossier, pas un fichier.";
         QTest::newRow("read-only folder")
             << "folder 0555" << true
             << "Impossible d'écrire dans le dossier %1 : permission refusée.";
