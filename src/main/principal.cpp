@@ -261,8 +261,7 @@ void Principal::ScanReminders()
     List1->clear();
     List2->clear();
     List3->clear();
-    m_state.title = QStringLiteral("Kelbo");
-    setWindowTitle(m_state.title);
+    setWindowTitle(QStringLiteral("Kelbo"));
     m_state.TrayTip = QStringLiteral("Aucun RDV");
     const QDate today = m_clock.today();
     m_dayWatch->passMade(today);

@@ -6,6 +6,10 @@
 # shellcheck source=../../scripts/headless-x.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/headless-x.sh"
 
+# Today's date, read once: a test that runs across midnight still agrees with itself.
+# shellcheck disable=SC2034 # read by the tests that source this file
+read -r today_day today_month today_year today_iso < <(date '+%d %m %Y %F')
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-e2e.XXXXXX")
 cleanup()
 {

@@ -25,8 +25,6 @@ kx_require Xvfb trayer xdotool xwininfo xprop import convert comm setpriv ||
     fail "a tool is missing"
 [[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
 
-today_day=$(date +%d) today_month=$(date +%m)
-
 # write_data FILE: a data file with a start-up delay of 2 seconds and a birthday today.
 write_data()
 {

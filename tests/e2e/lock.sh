@@ -22,7 +22,7 @@ export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/kelbo"
 {
     printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n'
-    printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$(date +%d)" "$(date +%m)"
+    printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
     printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n'
 } >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
 

@@ -20,7 +20,6 @@ kx_require Xvfb trayer xdotool xwininfo xprop import convert comm || fail "a too
 export XDG_CONFIG_HOME="$work/config"
 folder="$XDG_CONFIG_HOME/kelbo"
 mkdir -p "$folder"
-today_day=$(date +%d) today_month=$(date +%m) today_year=$(date +%Y) today_iso=$(date +%F)
 
 # write_data APPOINTMENT: the data file in the program's own format, with a start-up delay of
 # 1 second, a birthday today and, when APPOINTMENT is not empty, an appointment of today.
