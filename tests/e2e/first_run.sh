@@ -68,7 +68,7 @@ kx_focus "$config" || fail "the configuration window cannot take the keyboard"
 shot "$config" config-options
 
 step "options: the delay goes from 5 to 7 seconds"
-# The bar is as small as in the original: its left arrow is at its left end. The click also gives
+# The bar is a small one: its left arrow is at its left end. The click also gives
 # it the keyboard, so the right key moves it on from there.
 read -r win_x win_y _ _ < <(kx_geometry "$config")
 IFS='x+' read -r _ bar_h bar_x bar_y < <(kx_twips "$config" "$CONFIG_TWIPS" "${DELAY_BAR[@]}")

@@ -8,7 +8,7 @@ Q_DECLARE_METATYPE(Cell)
 
 namespace
 {
-// A data file in the original's layout. Records are written "day|month|year|name".
+// A data file in the program's own layout. Records are written "day|month|year|name".
 QByteArray dataFile(const QStringList &birthdays, const QStringList &appointments,
                     const QString &settings = QStringLiteral(" 5 \r\n 1 \r\n 1 \r\n"))
 {

@@ -154,8 +154,8 @@ private slots:
         QVERIFY(h.child<QCheckBox>("Check1")->isChecked());
     }
 
-    // Saving with nothing changed writes back the very bytes of a file the original wrote,
-    // start-up display off included (the original turned it back on at every opening).
+    // Saving with nothing changed writes back the very bytes of a file in the data file's
+    // format, start-up display off included (opening the window does not turn it back on).
     void saveUnchangedWritesTheSameBytes_data()
     {
         QTest::addColumn<QString>("fixtureName");
@@ -211,9 +211,9 @@ private slots:
         QCOMPARE(h.state.settings.Active, Cell(disabled ? 0 : 1));
     }
 
-    // A first run as the original's user met it, down to the bytes its writer produced: the delay
-    // set to 0, two birthdays and an appointment typed without a year.
-    void savedEditsMatchTheOriginalsBytes()
+    // A first run, down to the bytes of the data file's format: the delay set to 0, two birthdays
+    // and an appointment typed without a year.
+    void savedEditsMatchTheFileFormatsBytes()
     {
         ConfigHarness h;
         h.state.settings = Settings::defaults();
