@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         *busy = configuration.window() && configuration.window()->isVisible();
     });
     QObject::connect(&instance, &SingleInstance::reloadRequested, &principal,
-                     &Principal::ScanReminders, Qt::QueuedConnection);
+                     &Principal::refreshLists, Qt::QueuedConnection);
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
     // Closing the main window is "Quitter": the tray icon goes, a start-up wait ends.

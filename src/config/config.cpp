@@ -120,13 +120,13 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
     Image2->installEventFilter(this);
     setAcceptDrops(true);
 
-    LoadEditorTables();
+    reloadTables();
     // The main window found that the data file cannot be saved (or read): say why, once.
     if (m_saveAllowed && !m_state.saveBlocked.isEmpty())
         refuseSaving(m_state.saveBlocked);
 }
 
-void Config::LoadEditorTables()
+void Config::reloadTables()
 {
     m_birthdayTable.clear();
     m_appointmentTable.clear();
@@ -138,7 +138,7 @@ void Config::LoadEditorTables()
             refuseSaving(QStringLiteral("Impossible de lire le fichier : ") + file.error);
         } else {
             m_loaded = file.bytes;
-            const EditorTables tables = ::LoadEditorTables(file.bytes);
+            const EditorTables tables = LoadEditorTables(file.bytes);
             m_birthdayTable = tables.BirthdayTable;
             m_appointmentTable = tables.AppointmentTable;
             if (tables.overflow)

@@ -38,7 +38,7 @@ public:
     Config(KelboState &state, Messages &messages, const Clock &clock, QWidget *parent = nullptr);
 
     // Reads both tables from the data file into the window's tables, then fills the window.
-    void LoadEditorTables();
+    void reloadTables();
     // Puts the settings and the tables' sizes into the controls and shows entry 1 of each.
     void FillEditor();
 

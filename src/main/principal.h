@@ -53,7 +53,7 @@ public slots:
     // Reads the data file and shows what it holds for today: lists, tooltip, alerts; on the
     // first complete pass, the start-up display. Without a data file, the first run: default
     // settings and the configuration window.
-    void ScanReminders();
+    void refreshLists();
 
 signals:
     // "&Configuration", the tray menu's "Configuration" and the first run ask for it.

@@ -147,7 +147,7 @@ private slots:
         else if (pass == QLatin1String("activate"))
             p.principal.activate();
         else
-            p.principal.ScanReminders();
+            p.principal.refreshLists();
 
         QCOMPARE(p.state.settings, Settings::defaults());
         QVERIFY(!p.principal.isVisible());

@@ -363,7 +363,7 @@ private slots:
         VisibilityLog log(&p.principal);
         QTimer::singleShot(200, &p.principal, [&] {
             p.clock.date = Today.addDays(1);
-            p.principal.ScanReminders();
+            p.principal.refreshLists();
         });
         p.principal.Form_Load();
         QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
@@ -378,7 +378,7 @@ private slots:
         p.principal.Form_Load();
         VisibilityLog log(&p.principal);
         p.clock.date = Today.addDays(1);
-        p.principal.ScanReminders();
+        p.principal.refreshLists();
         QVERIFY(log.events.isEmpty());
         QCOMPARE(lines(p.list("List2")), QStringList());
         QCOMPARE(lines(p.list("List1")).first(),
@@ -412,7 +412,7 @@ private slots:
 
         // The first pass that finds the file makes the start-up display.
         installDataFile(QStringLiteral("window-lists.ini"));
-        p.principal.ScanReminders();
+        p.principal.refreshLists();
         QVERIFY(p.state.StartupDone);
         QCOMPARE(log.events.mid(log.events.size() - 2),
                  QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
@@ -529,7 +529,7 @@ private slots:
         QVERIFY(p.tray.isSetUp());
 
         // Said once: later passes say nothing more while nothing changes.
-        p.principal.ScanReminders();
+        p.principal.refreshLists();
         p.principal.activate();
         QCOMPARE(p.messages.shown.size(), 1);
         QVERIFY(p.state.saveBlocked.startsWith(expected));
@@ -550,7 +550,7 @@ private slots:
         QVERIFY(!p.state.saveBlocked.isEmpty());
         QVERIFY(QFile::remove(folder));
         installDataFile(QStringLiteral("window-lists.ini"));
-        p.principal.ScanReminders();
+        p.principal.refreshLists();
         QCOMPARE(p.state.saveBlocked, QString());
         QCOMPARE(p.messages.shown.size(), 1);
         QVERIFY(p.list("List1")->count() > 0);
@@ -661,7 +661,7 @@ private slots:
         QCOMPARE(p.alerts.beeps, 1);
         QVERIFY(p.timer1()->isActive());
 
-        p.principal.ScanReminders();
+        p.principal.refreshLists();
         QCOMPARE(p.alerts.clips, clips);
         QCOMPARE(p.alerts.beeps, 2);
     }
@@ -752,7 +752,7 @@ private slots:
                  QStringLiteral("Plus que 7 jours pour : Réunion <i>annuelle</i>"));
 
         installDataFile(QStringLiteral("example.ini"));
-        p.principal.ScanReminders();
+        p.principal.refreshLists();
         QCOMPARE(shownText(p.tray.trayIcon().toolTip()), QStringLiteral("Aucun RDV"));
     }
 
@@ -905,7 +905,7 @@ private slots:
         QVERIFY(!p.tray.isSetUp());
         QVERIFY(!p.tray.trayIcon().isVisible());
 
-        p.principal.ScanReminders();
+        p.principal.refreshLists();
         QCOMPARE(p.messages.shown.size(), 1);
         QVERIFY(p.principal.isVisible());
 
@@ -980,7 +980,7 @@ private slots:
         QVERIFY(!p.tray.isSetUp());
         QCOMPARE(p.notifications.sent.size(), 0);
         p.clock.date = Today.addDays(1);
-        p.principal.ScanReminders(); // a later pass: the icon must go in with its tooltip
+        p.principal.refreshLists(); // a later pass: the icon must go in with its tooltip
 
         QTimer::singleShot(arrivalMs, &p.principal,
                            [&p] { p.trayKind = TrayPresence::Kind::XEmbed; });
@@ -1291,7 +1291,7 @@ private slots:
         if (secondDay != firstDay)
             p.dayWatch()->check();
         else
-            p.principal.ScanReminders();
+            p.principal.refreshLists();
         QCOMPARE(sentMessages(p.notifications), sentSecond);
     }
 
@@ -1300,7 +1300,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"), 1);
         Program p;
-        QTimer::singleShot(200, &p.principal, [&] { p.principal.ScanReminders(); });
+        QTimer::singleShot(200, &p.principal, [&] { p.principal.refreshLists(); });
         p.principal.Form_Load();
         QCOMPARE(p.notifications.sent.size(), 1);
         QVERIFY(p.notifications.sent.first().tray);
