@@ -69,7 +69,7 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
         .add = Command1,
         .remove = Command2,
         .tab = 1,
-        .lock = QStringLiteral("1"),
+        .adding = Mode::AddingBirthday,
         .deleteQuestion =
             QStringLiteral("Etes-vous sur de vouloir supprimer cette date d'anniversaire"),
         .addShowsNewEntry = true,
@@ -85,7 +85,7 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
         .add = Command3,
         .remove = Command4,
         .tab = 2,
-        .lock = QStringLiteral("2"),
+        .adding = Mode::AddingAppointment,
         .deleteQuestion = QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"),
         .addShowsNewEntry = false,
         .yearOfBirth = false,
@@ -187,7 +187,7 @@ QString vcardFile(const QMimeData *data)
 void Config::dragEnterEvent(QDragEnterEvent *event)
 {
     // Not in the middle of an add: the tables are then waiting for the entry being typed.
-    if (EditLock == QLatin1String("-") && !vcardFile(event->mimeData()).isEmpty())
+    if (m_mode == Mode::Browsing && !vcardFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
@@ -274,11 +274,11 @@ void Config::useAsTabStops(const RecordView &view)
 void Config::addClicked(RecordView &view)
 {
     useAsTabStops(view);
-    if (view.add->text() == Confirm) {
+    if (m_mode == view.adding) {
         confirmAdd(view);
         return;
     }
-    if (view.add->text() != Add)
+    if (m_mode != Mode::Browsing)
         return;
     if (view.table->isFull()) {
         m_messages.inform(this, QStringLiteral("La liste est pleine : 1000 entrées au maximum"),
@@ -289,13 +289,11 @@ void Config::addClicked(RecordView &view)
         box->setReadOnly(false);
         box->clear();
     }
-    view.add->setText(Confirm);
-    view.remove->setText(Cancel);
+    setMode(view.adding);
     view.remove->setEnabled(true);
     Command5->setEnabled(false);
     Command6->setEnabled(false);
     view.bar->setEnabled(false);
-    EditLock = view.lock;
     view.name->setFocus(Qt::OtherFocusReason);
 }
 
@@ -346,17 +344,40 @@ void Config::endAdd(RecordView &view)
 {
     for (QLineEdit *box : view.boxes())
         box->setReadOnly(true);
-    view.add->setText(Add);
-    view.remove->setText(Delete);
+    setMode(Mode::Browsing);
     Command5->setEnabled(m_saveAllowed);
     Command6->setEnabled(true);
     view.bar->setEnabled(true);
-    EditLock = QStringLiteral("-");
+}
+
+// The add and delete buttons' captions follow the mode: "Ok" and "Annuler" on the table being
+// added to, "Ajouter" and "Supprimer" otherwise.
+void Config::setMode(Mode mode)
+{
+    m_mode = mode;
+    for (const RecordView *view : {&m_birthdays, &m_appointments}) {
+        const bool adding = m_mode == view->adding;
+        view->add->setText(adding ? Confirm : Add);
+        view->remove->setText(adding ? Cancel : Delete);
+    }
+}
+
+QString Config::editLock() const
+{
+    switch (m_mode) {
+    case Mode::AddingBirthday:
+        return QStringLiteral("1");
+    case Mode::AddingAppointment:
+        return QStringLiteral("2");
+    case Mode::Browsing:
+        break;
+    }
+    return QStringLiteral("-");
 }
 
 void Config::deleteClicked(RecordView &view)
 {
-    if (view.remove->text() == Cancel) {
+    if (m_mode == view.adding) {
         endAdd(view);
         if (view.table->count() >= 1) {
             showRecord(view);
@@ -367,7 +388,7 @@ void Config::deleteClicked(RecordView &view)
         }
         return;
     }
-    if (view.remove->text() != Delete || !m_messages.ask(this, view.deleteQuestion))
+    if (m_mode != Mode::Browsing || !m_messages.ask(this, view.deleteQuestion))
         return;
     // The entry shown is the one at the bar's position; that one goes, and only it.
     view.table->remove(view.bar->value());
@@ -383,10 +404,10 @@ void Config::deleteClicked(RecordView &view)
 
 void Config::keepAddTab()
 {
-    if (EditLock == m_birthdays.lock)
-        SSTab1->setCurrentIndex(m_birthdays.tab);
-    else if (EditLock == m_appointments.lock)
-        SSTab1->setCurrentIndex(m_appointments.tab);
+    for (const RecordView *view : {&m_birthdays, &m_appointments}) {
+        if (m_mode == view->adding)
+            SSTab1->setCurrentIndex(view->tab);
+    }
 }
 
 void Config::showCount(QObject *image, const QPoint &globalPos, bool popup)

@@ -42,8 +42,12 @@ public:
     // Puts the settings and the tables' sizes into the controls and shows entry 1 of each.
     void FillEditor();
 
-    // "1" while a birthday is being added, "2" while an appointment is, "-" otherwise.
-    QString editLock() const { return EditLock; }
+    // What the window is doing: browsing the tables, or adding an entry to one of them.
+    enum class Mode { Browsing, AddingBirthday, AddingAppointment };
+    Mode mode() const { return m_mode; }
+    // The mode as the data file's tables are numbered: "1" while a birthday is being added, "2"
+    // while an appointment is, "-" otherwise.
+    QString editLock() const;
 
     // The tables being edited, as they stand.
     const EntryTable &birthdays() const { return m_birthdayTable; }
@@ -74,7 +78,7 @@ private:
         QPushButton *add;
         QPushButton *remove;
         int tab;
-        QString lock;
+        Mode adding; // the window's mode while an entry is added to this table
         QString deleteQuestion;
         bool addShowsNewEntry; // after an add: the bar goes to the new entry, or one step on
         bool yearOfBirth;      // the year box holds a year of birth: not after this year
@@ -106,6 +110,7 @@ private:
     void deleteClicked(RecordView &view);
     void confirmAdd(RecordView &view);
     void endAdd(RecordView &view);
+    void setMode(Mode mode);
     void useAsTabStops(const RecordView &view);
     void showCount(QObject *image, const QPoint &globalPos, bool popup);
     void keepAddTab();
@@ -127,7 +132,7 @@ private:
     bool m_placed = false;
     double m_scale = 1.0;
     QList<Placement> m_places;
-    QString EditLock = QStringLiteral("-");
+    Mode m_mode = Mode::Browsing;
 
     QTabWidget *SSTab1;
     QGroupBox *Frame1, *Frame2, *Frame3, *Frame4;
