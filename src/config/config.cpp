@@ -32,17 +32,27 @@ QString yearShown(const Cell &year)
 {
     return year == 0 ? QStringLiteral("????") : year.toText();
 }
-
-// Days in month in a leap year: 29 February is a date, birthdays fall on it.
-int daysInMonth(int month)
-{
-    return QDate(2000, month, 1).daysInMonth();
-}
 } // namespace
 
 std::array<QLineEdit *, 4> Config::RecordView::boxes() const
 {
     return {name, day, month, year};
+}
+
+QLineEdit *Config::RecordView::box(EntryProblem::Field field) const
+{
+    switch (field) {
+    case EntryProblem::Field::Day:
+        return day;
+    case EntryProblem::Field::Month:
+        return month;
+    case EntryProblem::Field::Year:
+        return year;
+    case EntryProblem::Field::Name:
+    case EntryProblem::Field::None:
+        break;
+    }
+    return name;
 }
 
 Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidget *parent)
@@ -73,7 +83,7 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
         .deleteQuestion =
             QStringLiteral("Etes-vous sur de vouloir supprimer cette date d'anniversaire"),
         .addShowsNewEntry = true,
-        .yearOfBirth = true,
+        .years = YearRule::YearOfBirth,
     };
     m_appointments = {
         .table = &m_appointmentTable,
@@ -88,7 +98,7 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
         .adding = Mode::AddingAppointment,
         .deleteQuestion = QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"),
         .addShowsNewEntry = false,
-        .yearOfBirth = false,
+        .years = YearRule::AnyYear,
     };
 
     for (RecordView *view : {&m_birthdays, &m_appointments}) {
@@ -299,32 +309,13 @@ void Config::addClicked(RecordView &view)
 
 void Config::confirmAdd(RecordView &view)
 {
-    const auto refuse = [this](const QString &text, QLineEdit *box) {
-        m_messages.inform(this, text);
-        box->setFocus(Qt::OtherFocusReason);
-    };
-    // A name of blanks only says nothing: it counts as empty.
-    if (view.name->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Veuillez entrer un nom"), view.name);
-    bool ok = false;
-    const int day = view.day->text().toInt(&ok);
-    if (!ok || day < 1 || day > 31)
-        return refuse(QStringLiteral("Veuillez entrer un jour compris entre 1 et 31"), view.day);
-    const int month = view.month->text().toInt(&ok);
-    if (!ok || month < 1 || month > 12)
-        return refuse(QStringLiteral("Veuillez entrer un mois compris entre 1 et 12"), view.month);
-    if (day > daysInMonth(month))
-        return refuse(QStringLiteral("Veuillez entrer un jour qui existe dans ce mois"), view.day);
-    if (view.yearOfBirth) {
-        // 0 (or nothing) says the year is unknown; any other year is a real one, in four digits,
-        // and not to come: an age must be a number of years lived.
-        const int thisYear = m_clock.today().year();
-        const int year = view.year->text().toInt();
-        if (year != 0 && (year < 1000 || year > thisYear))
-            return refuse(QStringLiteral("Veuillez entrer une année de naissance entre 1000 et "
-                                         "%1, ou 0 si elle est inconnue")
-                              .arg(thisYear),
-                          view.year);
+    const EntryProblem problem =
+        checkNewEntry(view.name->text(), view.day->text(), view.month->text(), view.year->text(),
+                      view.years, m_clock.today().year());
+    if (problem) {
+        m_messages.inform(this, problem.message);
+        view.box(problem.field)->setFocus(Qt::OtherFocusReason);
+        return;
     }
 
     const int oldPosition = view.bar->value();
