@@ -18,12 +18,6 @@ private:
         return {Cell(delay), Cell(show), Cell(active)};
     }
 
-    static QByteArray readAll(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
 private slots:
     void saveWritesTheLayoutByteForByte_data()
     {

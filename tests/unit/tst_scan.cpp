@@ -6,26 +6,6 @@
 
 Q_DECLARE_METATYPE(Cell)
 
-namespace
-{
-// A data file in the program's own layout. Records are written "day|month|year|name".
-QByteArray dataFile(const QStringList &birthdays, const QStringList &appointments,
-                    const QString &settings = QStringLiteral(" 5 \r\n 1 \r\n 1 \r\n"))
-{
-    QString text = QStringLiteral("Kelbodates\r\n\r\n[Configuration]\r\n") + settings +
-                   QStringLiteral("\r\n[Date Anniversaire]\r\n");
-    const auto records = [&text](const QStringList &list) {
-        for (const QString &record : list)
-            text += record.split(u'|').join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        text += QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
-    };
-    records(birthdays);
-    text += QStringLiteral("[Date RDV]\r\n");
-    records(appointments);
-    return text.toLatin1();
-}
-} // namespace
-
 class TestScan : public QObject
 {
     Q_OBJECT

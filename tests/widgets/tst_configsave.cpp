@@ -11,32 +11,6 @@
 
 namespace
 {
-// Limits the size of any file this process writes, so that a save fails the way it does on a
-// full disk; permissions cannot make it fail, the tests may run as root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
-
 const QString SaveQuestion = QStringLiteral("Etes-vous sur de vouloir enregistrer ?");
 
 QByteArray settingsLines(int delay, int show, int active)

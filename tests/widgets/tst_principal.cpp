@@ -6,6 +6,7 @@
 #include "main/principal.h"
 #include "scan/scan.h"
 #include "scriptedmessages.h"
+#include "testsupport.h"
 #include "windowfakes.h"
 
 #include <algorithm>
@@ -41,22 +42,6 @@ const QDate Today(2026, 3, 12);
 // The wait for a tray, shortened from its 30 seconds.
 constexpr int GraceMs = 300;
 
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(KELBO_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(kelboFolder());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // Makes a fixture the data file; a delay of 0 or more replaces its start-up delay (0).
 void installDataFile(const QString &name, int delay = -1)
 {
@@ -65,21 +50,6 @@ void installDataFile(const QString &name, int delay = -1)
         bytes.replace("[Configuration]\r\n 0 \r\n",
                       "[Configuration]\r\n " + QByteArray::number(delay) + " \r\n");
     writeFile(dataFilePath(), bytes);
-}
-
-// A data file in the program's own format with these records, each {day, month, year, text}.
-QByteArray dataFile(const QList<QStringList> &birthdays, const QList<QStringList> &appointments)
-{
-    const auto section = [](const QList<QStringList> &records) {
-        QString out;
-        for (const QStringList &record : records)
-            out += record.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        return out + QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
-    };
-    return (QStringLiteral("Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 1 \r\n 1 \r\n\r\n"
-                           "[Date Anniversaire]\r\n") +
-            section(birthdays) + QStringLiteral("[Date RDV]\r\n") + section(appointments))
-        .toLatin1();
 }
 
 void installSoundSwitch()
@@ -1211,10 +1181,14 @@ private slots:
         QTest::addColumn<QStringList>("sentFirst");
         QTest::addColumn<QStringList>("sentSecond"); // what the second pass adds
 
-        const QStringList zoe{"12", "03", "1990", "Zoé"};
-        const QStringList marc{"12", "03", "0", "Marc"};
-        const QStringList dentist{"12", "03", "2026", "Dentiste"};
-        const QStringList meeting{"20", "03", "2026", "Réunion"};
+        const QString zoe = QStringLiteral("12|03|1990|Zoé");
+        const QString marc = QStringLiteral("12|03|0|Marc");
+        const QString dentist = QStringLiteral("12|03|2026|Dentiste");
+        const QString meeting = QStringLiteral("20|03|2026|Réunion");
+        // Start-up delay 0: the start-up display ends at once.
+        const auto dataFile = [](const QStringList &birthdays, const QStringList &appointments) {
+            return ::dataFile(birthdays, appointments, QStringLiteral(" 0 \r\n 1 \r\n 1 \r\n"));
+        };
         const QByteArray today = dataFile({zoe, marc}, {dentist, meeting});
         const QString todayLines = QStringLiteral("C'est l'anniversaire de Zoé pour ses 36 ans\n"
                                                   "C'est l'anniversaire Marc aujourd'hui !\n"
@@ -1225,7 +1199,7 @@ private slots:
             << today << Today << today << Today << true << false
             << QStringList{"tray: " + todayLines} << none;
         QTest::newRow("a new line the same day")
-            << today << Today << dataFile({zoe, marc, {"12", "03", "2000", "Ana"}}, {dentist})
+            << today << Today << dataFile({zoe, marc, QStringLiteral("12|03|2000|Ana")}, {dentist})
             << Today << true << false << QStringList{"tray: " + todayLines}
             << QStringList{"tray: C'est l'anniversaire de Zoé pour ses 36 ans\n"
                            "C'est l'anniversaire Marc aujourd'hui !\n"
@@ -1235,7 +1209,7 @@ private slots:
             << today << Today << dataFile({zoe}, {dentist, meeting}) << Today << true << false
             << QStringList{"tray: " + todayLines} << none;
         // The same line on two days: the next day starts afresh.
-        const QByteArray twoDays = dataFile({marc, {"13", "03", "0", "Marc"}}, {});
+        const QByteArray twoDays = dataFile({marc, QStringLiteral("13|03|0|Marc")}, {});
         QTest::newRow("the next day")
             << twoDays << Today << twoDays << Today.addDays(1) << true << false
             << QStringList{"tray: C'est l'anniversaire Marc aujourd'hui !"}
