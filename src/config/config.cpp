@@ -301,9 +301,6 @@ void Config::addClicked(RecordView &view)
     }
     setMode(view.adding);
     view.remove->setEnabled(true);
-    Command5->setEnabled(false);
-    Command6->setEnabled(false);
-    view.bar->setEnabled(false);
     view.name->setFocus(Qt::OtherFocusReason);
 }
 
@@ -336,13 +333,11 @@ void Config::endAdd(RecordView &view)
     for (QLineEdit *box : view.boxes())
         box->setReadOnly(true);
     setMode(Mode::Browsing);
-    Command5->setEnabled(m_saveAllowed);
-    Command6->setEnabled(true);
-    view.bar->setEnabled(true);
 }
 
-// The add and delete buttons' captions follow the mode: "Ok" and "Annuler" on the table being
-// added to, "Ajouter" and "Supprimer" otherwise.
+// The buttons follow the mode. On the table being added to, the add and delete buttons read
+// "Ok" and "Annuler" (else "Ajouter" and "Supprimer") and the bar stays on the new entry; while
+// an entry is being added, the window can neither save nor be left.
 void Config::setMode(Mode mode)
 {
     m_mode = mode;
@@ -350,7 +345,12 @@ void Config::setMode(Mode mode)
         const bool adding = m_mode == view->adding;
         view->add->setText(adding ? Confirm : Add);
         view->remove->setText(adding ? Cancel : Delete);
+        view->bar->setEnabled(!adding);
     }
+    QPushButton *save = Command5;
+    QPushButton *leave = Command6;
+    save->setEnabled(m_mode == Mode::Browsing && m_saveAllowed);
+    leave->setEnabled(m_mode == Mode::Browsing);
 }
 
 QString Config::editLock() const
