@@ -1,13 +1,23 @@
 # kelbo_add_test(NAME SOURCES src... LIBRARIES lib... [ENVIRONMENT var=value...])
-# Builds a QtTest executable and registers it with CTest. Each test gets its own configuration
-# folder so that no test can touch the user's data file.
+# Builds a QtTest executable with the shared test support (tests/support) and registers it with
+# CTest. Each test gets its own configuration folder so that no test can touch the user's data
+# file. The test is labelled after its folder (unit, widgets: `ctest -L unit`) and gets that
+# label's timeout.
+set(KELBO_TEST_TIMEOUT_unit 120)
+set(KELBO_TEST_TIMEOUT_widgets 300)
+
 function(kelbo_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test kelbo_warnings ${ARG_LIBRARIES})
-    target_compile_definitions(${name} PRIVATE
-        KELBO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    target_link_libraries(${name} PRIVATE Qt6::Test kelbo_testsupport kelbo_warnings
+                                          ${ARG_LIBRARIES})
+    get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    if(NOT DEFINED KELBO_TEST_TIMEOUT_${label})
+        message(FATAL_ERROR "kelbo_add_test: no timeout for tests in the folder ${label}")
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
+        LABELS ${label}
+        TIMEOUT ${KELBO_TEST_TIMEOUT_${label}}
         ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config;${ARG_ENVIRONMENT}")
 endfunction()

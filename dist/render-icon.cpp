@@ -1,10 +1,10 @@
 // Renders an SVG picture to a square PNG of the given size, for the icon theme.
 // Usage: kelbo-render-icon input.svg output.png size
+#include <cstdio>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {

@@ -53,19 +53,6 @@ void checkTable(const EntryTable &table, const QString &text)
     }
 }
 
-bool identical(const EntryTable &a, const EntryTable &b)
-{
-    if (a.count() != b.count())
-        return false;
-    for (int i = 1; i <= a.count(); ++i) {
-        const Entry &x = a.at(i);
-        const Entry &y = b.at(i);
-        if (!x.day.isIdentical(y.day) || !x.month.isIdentical(y.month) ||
-            !x.year.isIdentical(y.year) || !x.name.isIdentical(y.name))
-            return false;
-    }
-    return true;
-}
 // Every character a save turns into a blank in a name becomes one here, line ends aside.
 QString withControlsAsBlanks(QString text)
 {
@@ -125,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray saved = encodeDataFile(
         formatDataFile(contents.settings, contents.birthdays, contents.appointments));
     const EditorTables reloaded = LoadEditorTables(saved);
-    FUZZ_CHECK(identical(reloaded.BirthdayTable, contents.birthdays));
-    FUZZ_CHECK(identical(reloaded.AppointmentTable, contents.appointments));
+    FUZZ_CHECK(reloaded.BirthdayTable.sameAs(contents.birthdays));
+    FUZZ_CHECK(reloaded.AppointmentTable.sameAs(contents.appointments));
     FUZZ_CHECK(!reloaded.overflow);
 
     const ScanResult scanned = ScanReminders(saved, QDate(2026, 12, 28), Settings());

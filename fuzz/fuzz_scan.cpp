@@ -126,10 +126,12 @@ void checkResult(const ScanResult &result, const QString &text)
         checkName(match.captured(1), text);
     }
     QString lastToday;
+    QStringList today;
     for (const QString &line : result.List3) {
         if (line.startsWith(TodayPrefix)) {
             checkName(line.mid(TodayPrefix.size()), text);
             lastToday = line;
+            today.append(line);
             continue;
         }
         const auto match = ahead.match(line);
@@ -145,6 +147,7 @@ void checkResult(const ScanResult &result, const QString &text)
 
     FUZZ_CHECK(result.birthdayToday == !result.List2.isEmpty());
     FUZZ_CHECK(result.appointmentToday == !lastToday.isEmpty());
+    FUZZ_CHECK(result.appointmentsToday == today);
     if (result.List3.isEmpty())
         FUZZ_CHECK(result.TrayTip == NoAppointment);
     else
@@ -171,7 +174,7 @@ bool sameResult(const ScanResult &a, const ScanResult &b)
 {
     return a.List1 == b.List1 && a.List2 == b.List2 && a.List3 == b.List3 &&
            a.TrayTip == b.TrayTip && a.birthdayToday == b.birthdayToday &&
-           a.appointmentToday == b.appointmentToday &&
+           a.appointmentToday == b.appointmentToday && a.appointmentsToday == b.appointmentsToday &&
            sameCell(a.settings.StartupDelay, b.settings.StartupDelay) &&
            sameCell(a.settings.ShowAtStartup, b.settings.ShowAtStartup) &&
            sameCell(a.settings.Active, b.settings.Active);

@@ -24,7 +24,7 @@ void ConfigurationOpener::open()
 {
     if (!m_window) {
         m_window = new Config(m_state, m_messages, m_clock);
-        connect(m_window, &Config::saved, &m_principal, &Principal::ScanReminders,
+        connect(m_window, &Config::saved, &m_principal, &Principal::refreshLists,
                 Qt::QueuedConnection);
     }
     m_window->show();

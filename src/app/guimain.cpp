@@ -73,7 +73,7 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
         *busy = configuration.window() && configuration.window()->isVisible();
     });
     QObject::connect(&instance, &SingleInstance::reloadRequested, &principal,
-                     &Principal::ScanReminders, Qt::QueuedConnection);
+                     &Principal::refreshLists, Qt::QueuedConnection);
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
     // Closing the main window is "Quitter": the tray icon goes, a start-up wait ends.

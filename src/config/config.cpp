@@ -32,17 +32,27 @@ QString yearShown(const Cell &year)
 {
     return year == 0 ? QStringLiteral("????") : year.toText();
 }
-
-// Days in month in a leap year: 29 February is a date, birthdays fall on it.
-int daysInMonth(int month)
-{
-    return QDate(2000, month, 1).daysInMonth();
-}
 } // namespace
 
 std::array<QLineEdit *, 4> Config::RecordView::boxes() const
 {
     return {name, day, month, year};
+}
+
+QLineEdit *Config::RecordView::box(EntryProblem::Field field) const
+{
+    switch (field) {
+    case EntryProblem::Field::Day:
+        return day;
+    case EntryProblem::Field::Month:
+        return month;
+    case EntryProblem::Field::Year:
+        return year;
+    case EntryProblem::Field::Name:
+    case EntryProblem::Field::None:
+        break;
+    }
+    return name;
 }
 
 Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidget *parent)
@@ -69,11 +79,11 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
         .add = Command1,
         .remove = Command2,
         .tab = 1,
-        .lock = QStringLiteral("1"),
+        .adding = Mode::AddingBirthday,
         .deleteQuestion =
             QStringLiteral("Etes-vous sur de vouloir supprimer cette date d'anniversaire"),
         .addShowsNewEntry = true,
-        .yearOfBirth = true,
+        .years = YearRule::YearOfBirth,
     };
     m_appointments = {
         .table = &m_appointmentTable,
@@ -85,10 +95,10 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
         .add = Command3,
         .remove = Command4,
         .tab = 2,
-        .lock = QStringLiteral("2"),
+        .adding = Mode::AddingAppointment,
         .deleteQuestion = QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"),
         .addShowsNewEntry = false,
-        .yearOfBirth = false,
+        .years = YearRule::AnyYear,
     };
 
     for (RecordView *view : {&m_birthdays, &m_appointments}) {
@@ -120,13 +130,13 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
     Image2->installEventFilter(this);
     setAcceptDrops(true);
 
-    LoadEditorTables();
+    reloadTables();
     // The main window found that the data file cannot be saved (or read): say why, once.
     if (m_saveAllowed && !m_state.saveBlocked.isEmpty())
         refuseSaving(m_state.saveBlocked);
 }
 
-void Config::LoadEditorTables()
+void Config::reloadTables()
 {
     m_birthdayTable.clear();
     m_appointmentTable.clear();
@@ -138,7 +148,7 @@ void Config::LoadEditorTables()
             refuseSaving(QStringLiteral("Impossible de lire le fichier : ") + file.error);
         } else {
             m_loaded = file.bytes;
-            const EditorTables tables = ::LoadEditorTables(file.bytes);
+            const EditorTables tables = LoadEditorTables(file.bytes);
             m_birthdayTable = tables.BirthdayTable;
             m_appointmentTable = tables.AppointmentTable;
             if (tables.overflow)
@@ -187,7 +197,7 @@ QString vcardFile(const QMimeData *data)
 void Config::dragEnterEvent(QDragEnterEvent *event)
 {
     // Not in the middle of an add: the tables are then waiting for the entry being typed.
-    if (EditLock == QLatin1String("-") && !vcardFile(event->mimeData()).isEmpty())
+    if (m_mode == Mode::Browsing && !vcardFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
@@ -274,11 +284,11 @@ void Config::useAsTabStops(const RecordView &view)
 void Config::addClicked(RecordView &view)
 {
     useAsTabStops(view);
-    if (view.add->text() == Confirm) {
+    if (m_mode == view.adding) {
         confirmAdd(view);
         return;
     }
-    if (view.add->text() != Add)
+    if (m_mode != Mode::Browsing)
         return;
     if (view.table->isFull()) {
         m_messages.inform(this, QStringLiteral("La liste est pleine : 1000 entrées au maximum"),
@@ -289,44 +299,20 @@ void Config::addClicked(RecordView &view)
         box->setReadOnly(false);
         box->clear();
     }
-    view.add->setText(Confirm);
-    view.remove->setText(Cancel);
+    setMode(view.adding);
     view.remove->setEnabled(true);
-    Command5->setEnabled(false);
-    Command6->setEnabled(false);
-    view.bar->setEnabled(false);
-    EditLock = view.lock;
     view.name->setFocus(Qt::OtherFocusReason);
 }
 
 void Config::confirmAdd(RecordView &view)
 {
-    const auto refuse = [this](const QString &text, QLineEdit *box) {
-        m_messages.inform(this, text);
-        box->setFocus(Qt::OtherFocusReason);
-    };
-    // A name of blanks only says nothing: it counts as empty.
-    if (view.name->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Veuillez entrer un nom"), view.name);
-    bool ok = false;
-    const int day = view.day->text().toInt(&ok);
-    if (!ok || day < 1 || day > 31)
-        return refuse(QStringLiteral("Veuillez entrer un jour compris entre 1 et 31"), view.day);
-    const int month = view.month->text().toInt(&ok);
-    if (!ok || month < 1 || month > 12)
-        return refuse(QStringLiteral("Veuillez entrer un mois compris entre 1 et 12"), view.month);
-    if (day > daysInMonth(month))
-        return refuse(QStringLiteral("Veuillez entrer un jour qui existe dans ce mois"), view.day);
-    if (view.yearOfBirth) {
-        // 0 (or nothing) says the year is unknown; any other year is a real one, in four digits,
-        // and not to come: an age must be a number of years lived.
-        const int thisYear = m_clock.today().year();
-        const int year = view.year->text().toInt();
-        if (year != 0 && (year < 1000 || year > thisYear))
-            return refuse(QStringLiteral("Veuillez entrer une année de naissance entre 1000 et "
-                                         "%1, ou 0 si elle est inconnue")
-                              .arg(thisYear),
-                          view.year);
+    const EntryProblem problem =
+        checkNewEntry(view.name->text(), view.day->text(), view.month->text(), view.year->text(),
+                      view.years, m_clock.today().year());
+    if (problem) {
+        m_messages.inform(this, problem.message);
+        view.box(problem.field)->setFocus(Qt::OtherFocusReason);
+        return;
     }
 
     const int oldPosition = view.bar->value();
@@ -346,17 +332,43 @@ void Config::endAdd(RecordView &view)
 {
     for (QLineEdit *box : view.boxes())
         box->setReadOnly(true);
-    view.add->setText(Add);
-    view.remove->setText(Delete);
-    Command5->setEnabled(m_saveAllowed);
-    Command6->setEnabled(true);
-    view.bar->setEnabled(true);
-    EditLock = QStringLiteral("-");
+    setMode(Mode::Browsing);
+}
+
+// The buttons follow the mode. On the table being added to, the add and delete buttons read
+// "Ok" and "Annuler" (else "Ajouter" and "Supprimer") and the bar stays on the new entry; while
+// an entry is being added, the window can neither save nor be left.
+void Config::setMode(Mode mode)
+{
+    m_mode = mode;
+    for (const RecordView *view : {&m_birthdays, &m_appointments}) {
+        const bool adding = m_mode == view->adding;
+        view->add->setText(adding ? Confirm : Add);
+        view->remove->setText(adding ? Cancel : Delete);
+        view->bar->setEnabled(!adding);
+    }
+    QPushButton *save = Command5;
+    QPushButton *leave = Command6;
+    save->setEnabled(m_mode == Mode::Browsing && m_saveAllowed);
+    leave->setEnabled(m_mode == Mode::Browsing);
+}
+
+QString Config::editLock() const
+{
+    switch (m_mode) {
+    case Mode::AddingBirthday:
+        return QStringLiteral("1");
+    case Mode::AddingAppointment:
+        return QStringLiteral("2");
+    case Mode::Browsing:
+        break;
+    }
+    return QStringLiteral("-");
 }
 
 void Config::deleteClicked(RecordView &view)
 {
-    if (view.remove->text() == Cancel) {
+    if (m_mode == view.adding) {
         endAdd(view);
         if (view.table->count() >= 1) {
             showRecord(view);
@@ -367,7 +379,7 @@ void Config::deleteClicked(RecordView &view)
         }
         return;
     }
-    if (view.remove->text() != Delete || !m_messages.ask(this, view.deleteQuestion))
+    if (m_mode != Mode::Browsing || !m_messages.ask(this, view.deleteQuestion))
         return;
     // The entry shown is the one at the bar's position; that one goes, and only it.
     view.table->remove(view.bar->value());
@@ -383,10 +395,10 @@ void Config::deleteClicked(RecordView &view)
 
 void Config::keepAddTab()
 {
-    if (EditLock == m_birthdays.lock)
-        SSTab1->setCurrentIndex(m_birthdays.tab);
-    else if (EditLock == m_appointments.lock)
-        SSTab1->setCurrentIndex(m_appointments.tab);
+    for (const RecordView *view : {&m_birthdays, &m_appointments}) {
+        if (m_mode == view->adding)
+            SSTab1->setCurrentIndex(view->tab);
+    }
 }
 
 void Config::showCount(QObject *image, const QPoint &globalPos, bool popup)

@@ -38,12 +38,16 @@ public:
     Config(KelboState &state, Messages &messages, const Clock &clock, QWidget *parent = nullptr);
 
     // Reads both tables from the data file into the window's tables, then fills the window.
-    void LoadEditorTables();
+    void reloadTables();
     // Puts the settings and the tables' sizes into the controls and shows entry 1 of each.
     void FillEditor();
 
-    // "1" while a birthday is being added, "2" while an appointment is, "-" otherwise.
-    QString editLock() const { return EditLock; }
+    // What the window is doing: browsing the tables, or adding an entry to one of them.
+    enum class Mode { Browsing, AddingBirthday, AddingAppointment };
+    Mode mode() const { return m_mode; }
+    // The mode as the data file's tables are numbered: "1" while a birthday is being added, "2"
+    // while an appointment is, "-" otherwise.
+    QString editLock() const;
 
     // The tables being edited, as they stand.
     const EntryTable &birthdays() const { return m_birthdayTable; }
@@ -74,13 +78,15 @@ private:
         QPushButton *add;
         QPushButton *remove;
         int tab;
-        QString lock;
+        Mode adding; // the window's mode while an entry is added to this table
         QString deleteQuestion;
         bool addShowsNewEntry; // after an add: the bar goes to the new entry, or one step on
-        bool yearOfBirth;      // the year box holds a year of birth: not after this year
+        YearRule years;        // a year of birth (not after this year) or any year
 
         // Name, day, month and year, in that order.
         std::array<QLineEdit *, 4> boxes() const;
+        // The box that holds a field of the entry.
+        QLineEdit *box(EntryProblem::Field field) const;
     };
 
     struct Placement {
@@ -106,6 +112,7 @@ private:
     void deleteClicked(RecordView &view);
     void confirmAdd(RecordView &view);
     void endAdd(RecordView &view);
+    void setMode(Mode mode);
     void useAsTabStops(const RecordView &view);
     void showCount(QObject *image, const QPoint &globalPos, bool popup);
     void keepAddTab();
@@ -127,20 +134,59 @@ private:
     bool m_placed = false;
     double m_scale = 1.0;
     QList<Placement> m_places;
-    QString EditLock = QStringLiteral("-");
+    Mode m_mode = Mode::Browsing;
 
-    QTabWidget *SSTab1;
-    QGroupBox *Frame1, *Frame2, *Frame3, *Frame4;
-    QCheckBox *Check1, *Check2;
-    QScrollBar *HScroll1, *HScroll2, *HScroll3;
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label9, *Label10, *Label11;
-    QLineEdit *Text1, *Text2;
-    DateBox *Text3, *Text4, *Text5, *Text7, *Text8, *Text9;
-    QFrame *Line1, *Line2;
-    QLabel *Image1, *Image2;
-    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6;
-    QMenu *compte;
-    QAction *combienan;
+    // The controls, named as tests, scripts and the object names know them
+    // (findChild<>("Command5")). Each kind is numbered on its own; no control has the numbers
+    // Label7, Label8 and Text6, which are left free so that every other control keeps its name.
+    QTabWidget *SSTab1; // tabs "Options", "Anniv à souhaiter", "Rendez-Vous"
+
+    // Below the tabs.
+    QLabel *Label10;       // "Kelbo"
+    QPushButton *Command6; // "Quitter sans enregistrer"
+    QPushButton *Command5; // "Enregistrer config"
+
+    // Tab "Options".
+    QGroupBox *Frame1;    // "Contrôle"
+    QCheckBox *Check2;    // "Désactiver Kelbo"
+    QGroupBox *Frame2;    // "Délai"
+    QCheckBox *Check1;    // "Visible au démarrage pendant"
+    QScrollBar *HScroll3; // the start-up delay, 0 to 59 seconds
+    QLabel *Label1;       // the delay in figures
+    QLabel *Label2;       // "secondes aprés le démarrage"
+    QLabel *Label11;      // "Information :"
+    QLabel *Label9;       // the warning not to edit the data file by hand
+
+    // Tab "Anniv à souhaiter" (m_birthdays).
+    QGroupBox *Frame4;     // "Date à fêter"
+    QLabel *Label5;        // "Nom :"
+    QLineEdit *Text2;      // name
+    QLabel *Label6;        // "Date :"
+    DateBox *Text4;        // day
+    DateBox *Text3;        // month
+    DateBox *Text5;        // year of birth, "????" when unknown
+    QFrame *Line2;         // the dash between month and year
+    QScrollBar *HScroll1;  // which birthday is shown, 1 to the count
+    QPushButton *Command1; // "Ajouter", "Ok" while adding
+    QPushButton *Command2; // "Supprimer", "Annuler" while adding
+    QLabel *Image2;        // gift box picture; a click tells the count of birthdays
+
+    // Tab "Rendez-Vous" (m_appointments).
+    QGroupBox *Frame3;     // "Rendez-vous à  signaler"
+    QLabel *Label3;        // "R.D.V. :"
+    QLineEdit *Text1;      // appointment text
+    QLabel *Label4;        // "Date :"
+    DateBox *Text7;        // day
+    DateBox *Text8;        // month
+    DateBox *Text9;        // year, 0 for every year
+    QFrame *Line1;         // the dash between month and year
+    QScrollBar *HScroll2;  // which appointment is shown, 1 to the count
+    QPushButton *Command3; // "Ajouter", "Ok" while adding
+    QPushButton *Command4; // "Supprimer", "Annuler" while adding
+    QLabel *Image1;        // handshake picture; a click tells the count of appointments
+
+    QMenu *compte;      // the pop-up of a right click on Image1 or Image2
+    QAction *combienan; // its one line: "N Anniversaire à souhaiter" or "N RDV à signaler"
 
     RecordView m_birthdays;
     RecordView m_appointments;

@@ -25,7 +25,6 @@ struct Settings {
 // windows by reference.
 struct KelboState {
     QString DataFilePath;
-    QString title = QStringLiteral("Kelbo");
 
     Settings settings;
 

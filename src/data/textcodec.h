@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The data file's text encoding. Files written by the original are windows-1252; a file that
-// is valid UTF-8 and not plain ASCII is read as UTF-8 (a UTF-8 byte order mark is dropped).
+// The data file's text encoding. Files are normally windows-1252; a file that is
+// valid UTF-8 and not plain ASCII is read as UTF-8 (a UTF-8 byte order mark is dropped).
 QString decodeDataFile(const QByteArray &bytes);
 
 // windows-1252 when every character fits, UTF-8 otherwise, so no character is ever lost.

@@ -4,13 +4,7 @@
 
 QStringList linesOfToday(const ScanResult &result)
 {
-    static const QString AppointmentOfToday = QStringLiteral("Aujourd'hui dernier jour pour : ");
-    QStringList lines = result.List2;
-    for (const QString &line : result.List3) {
-        if (line.startsWith(AppointmentOfToday))
-            lines.append(line);
-    }
-    return lines;
+    return result.List2 + result.appointmentsToday;
 }
 
 QStringList Announcements::take(const QDate &day, const QStringList &lines)

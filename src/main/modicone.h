@@ -14,10 +14,10 @@
 
 class QMenu;
 
-// Kelbo's icon in the system tray: the record of what the tray shows (tooltip and animation
-// frame), the add and modify operations, and the tray's clicks turned into mouse codes. When the
-// desktop has no tray yet (a panel that starts after Kelbo), the icon waits and goes in as soon
-// as a tray appears.
+// Kelbo's icon in the system tray, over QSystemTrayIcon: it keeps what the icon shows (the tray
+// record), puts the icon in or updates it from that record, and turns the tray's clicks into the
+// mouse codes the main window acts on. When the desktop has no tray yet (a panel that starts after
+// Kelbo), the icon waits and goes in as soon as a tray appears.
 class Modicone : public QObject
 {
     Q_OBJECT
@@ -37,9 +37,11 @@ public:
     static constexpr int RightButtonDown = 516;
     static constexpr int MiddleButtonDown = 519;
 
+    // What the icon shows, kept between updates so that a tray that appears later, or a frame
+    // step, sends the same tooltip and picture.
     struct TrayRecord {
         QString szTip;     // the tooltip, filled with blanks or cut to TipLength characters
-        int IconFrame = 0; // 1 to IconFrameCount; 0 while the record is still empty
+        int IconFrame = 0; // the candle picture shown, 1 to IconFrameCount; 0 before the set-up
     };
 
     enum class Setup {
@@ -67,7 +69,7 @@ public:
     // The tray the icon went to; None until it is in.
     TrayPresence::Kind kind() const { return m_kind; }
     const TrayRecord &record() const { return m_record; }
-    // IconState "E": the icon has been added.
+    // The icon has been put in a tray.
     bool isSetUp() const { return m_setUp; }
     // Set up without a tray, and still looking for one.
     bool isWaiting() const { return m_look.isActive(); }
@@ -82,9 +84,10 @@ public:
     // Loads the frames and fills the record with frame 1 and tip; adds the icon when there is a
     // tray, otherwise waits for one.
     Setup setup(const QString &tip);
-    // Operation 0: shows the icon of the record; nothing while the record is empty.
+    // Puts the icon, as the record describes it, into the tray; nothing while the record is
+    // empty.
     void add();
-    // Operation 1: updates the icon and tooltip from the record.
+    // Updates the icon in the tray (picture and tooltip) from the record.
     void modify();
     // A new tooltip, sent to the tray at once when the icon exists.
     void setTip(const QString &tip);

@@ -248,21 +248,20 @@ void Principal::layOut()
 
 void Principal::Form_Load()
 {
-    ScanReminders();
+    refreshLists();
     if (m_ending)
         return;
     setUpTray();
     announce();
 }
 
-void Principal::ScanReminders()
+void Principal::refreshLists()
 {
     m_state.DataFilePath = dataFilePath();
     List1->clear();
     List2->clear();
     List3->clear();
-    m_state.title = QStringLiteral("Kelbo");
-    setWindowTitle(m_state.title);
+    setWindowTitle(QStringLiteral("Kelbo"));
     m_state.TrayTip = QStringLiteral("Aucun RDV");
     const QDate today = m_clock.today();
     m_dayWatch->passMade(today);
@@ -286,7 +285,7 @@ void Principal::ScanReminders()
                     .arg(QDir::toNativeSeparators(m_state.DataFilePath), file.error);
     }
     if (file.ok) {
-        applyScan(::ScanReminders(file.bytes, today, m_state.settings), today);
+        applyScan(ScanReminders(file.bytes, today, m_state.settings), today);
     } else {
         m_tray.setTip(m_state.TrayTip);
         // Nothing read: a first display with the settings of a first run.
@@ -372,7 +371,7 @@ void Principal::newDay()
         return;
     Timer1->stop();
     m_tray.rest();
-    ScanReminders();
+    refreshLists();
 }
 
 // The tune plays once in a run, and only while the switch file is there; the candle burns at
@@ -488,7 +487,7 @@ bool Principal::canHideIntoTray() const
 void Principal::activate()
 {
     showCentered();
-    ScanReminders();
+    refreshLists();
 }
 
 void Principal::showCentered()

@@ -21,9 +21,10 @@ struct DataAccess;
 struct KelboState;
 struct ScanResult;
 
-// The main window: the three reminder lists shown at start-up, on a click on the tray icon and
-// when the day changes, "&Masquer" and "&Configuration", the tray icon's menu and its animation,
-// and the desktop notification of today's reminders.
+// The main window: it applies each reminder pass (the three lists, the tray icon's tooltip and
+// candle, the tune, the beep and the desktop notification of today's reminders), shows itself at
+// start-up, on a click on the tray icon and when the day changes, and offers "&Masquer" and
+// "&Configuration" and the tray icon's menu.
 class Principal : public QWidget
 {
     Q_OBJECT
@@ -53,7 +54,7 @@ public slots:
     // Reads the data file and shows what it holds for today: lists, tooltip, alerts; on the
     // first complete pass, the start-up display. Without a data file, the first run: default
     // settings and the configuration window.
-    void ScanReminders();
+    void refreshLists();
 
 signals:
     // "&Configuration", the tray menu's "Configuration" and the first run ask for it.
@@ -98,18 +99,19 @@ private:
     Modicone &m_tray;
     Notifications &m_notifications;
 
-    QGroupBox *Frame1;
-    QListWidget *List1;
-    QGroupBox *Frame2;
-    QListWidget *List2;
-    QGroupBox *Frame3;
-    QListWidget *List3;
-    QPushButton *Command2;
-    QPushButton *Command1;
-    QLabel *Label1;
-    QTimer *Timer1;
-    QMenu *edition;
-    DayWatch *m_dayWatch;
+    // The controls, named as tests, scripts and the object names know them (findChild<>("List1")).
+    QGroupBox *Frame1;     // "Anniversaire à souhaiter"
+    QListWidget *List1;    // birthdays of the next fourteen days
+    QGroupBox *Frame2;     // "Aujourd'hui c'est l'anniversaire de"
+    QListWidget *List2;    // birthdays of today
+    QGroupBox *Frame3;     // "R.D.V."
+    QListWidget *List3;    // appointments of today and the next fourteen days
+    QPushButton *Command2; // "&Masquer"
+    QPushButton *Command1; // "&Configuration"
+    QLabel *Label1;        // the credit line, "Kelbo <version> — anniversaires et rendez-vous"
+    QTimer *Timer1;        // the candle's animation step, every half second on a birthday
+    QMenu *edition;        // the tray icon's menu: "Configuration", "Quitter"
+    DayWatch *m_dayWatch;  // runs a pass when the day changes
 
     double m_scale = 1.0;
     bool m_centred = false;

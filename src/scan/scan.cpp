@@ -105,6 +105,7 @@ private:
             const QString line =
                 QStringLiteral("Aujourd'hui dernier jour pour : ") + r.name.toString();
             m_result.List3.append(line);
+            m_result.appointmentsToday.append(line);
             m_result.TrayTip = line;
             m_result.appointmentToday = true;
         } else {

@@ -12,6 +12,9 @@ struct ScanResult {
     QStringList List2; // birthdays of today
     QStringList List3; // appointments of today and the next fourteen days
     QString TrayTip = QStringLiteral("Aucun RDV");
+    // What is due today, as data: the lines of List2 and those of List3 that fall today, in the
+    // order of the file.
+    QStringList appointmentsToday;
     bool birthdayToday = false;
     bool appointmentToday = false;
     Settings settings; // the settings read, or those given where the file has none

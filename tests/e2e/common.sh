@@ -6,6 +6,10 @@
 # shellcheck source=../../scripts/headless-x.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/headless-x.sh"
 
+# Today's date, read once: a test that runs across midnight still agrees with itself.
+# shellcheck disable=SC2034 # read by the tests that source this file
+read -r today_day today_month today_year today_iso < <(date '+%d %m %Y %F')
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-e2e.XXXXXX")
 cleanup()
 {
@@ -29,6 +33,29 @@ fail()
         cat "$log" >&2
     done
     exit 1
+}
+
+# birthday_file DELAY [APPOINTMENT]: prints a data file in the program's own format with a start-up
+# delay of DELAY seconds, Alice's birthday today (born in 1990) and, when APPOINTMENT is given and
+# not empty, an appointment of today.
+birthday_file()
+{
+    printf 'Kelbodates\r\n\r\n[Configuration]\r\n %s \r\n 1 \r\n 1 \r\n\r\n' "$1"
+    printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
+    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
+    [[ -z "${2:-}" ]] || printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$today_day" "$today_month" "$today_year" "$2"
+    printf '\r\n\r\n\r\n\r\n\r\n'
+}
+
+# ended_with PID STATUS WHAT: the process PID ends within a few seconds with STATUS.
+ended_with()
+{
+    local status
+    kx_wait 15 kx_ended "$1" || fail "$3 is still running"
+    # Quietly: bash would announce a process killed by a signal.
+    wait "$1" 2>/dev/null
+    status=$?
+    ((status == $2)) || fail "$3 ended with status $status"
 }
 
 step()

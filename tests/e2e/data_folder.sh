@@ -25,27 +25,6 @@ kx_require Xvfb trayer xdotool xwininfo xprop import convert comm setpriv ||
     fail "a tool is missing"
 [[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
 
-today_day=$(date +%d) today_month=$(date +%m)
-
-# write_data FILE: a data file with a start-up delay of 2 seconds and a birthday today.
-write_data()
-{
-    {
-        printf 'Kelbodates\r\n\r\n[Configuration]\r\n 2 \r\n 1 \r\n 1 \r\n\r\n'
-        printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
-        printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n'
-    } >"$1"
-}
-
-# ended_with PID STATUS WHAT: the process PID ends within a few seconds with STATUS.
-ended_with()
-{
-    local status
-    kx_wait 15 kx_ended "$1" || fail "$3 is still running"
-    wait "$1" 2>/dev/null
-    status=$?
-    ((status == $2)) || fail "$3 ended with status $status"
-}
 
 # told LOG TEXT: the box titled "Kelbo" is up and LOG holds TEXT (Kelbo writes what it says in a
 # box to stderr too); prints the box's id.
@@ -104,7 +83,7 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-e2e-home.XXXXXX")
 trap 'cleanup; rm -rf "$home"' EXIT
 user=65534
 mkdir -p "$home/.config/kelbo" "$home/runtime"
-write_data "$home/.config/kelbo/Kelbconf.ini"
+birthday_file 2 >"$home/.config/kelbo/Kelbconf.ini"
 as_user=()
 if [[ $(id -u) == 0 ]]; then
     chown -R "$user:$user" "$home"

@@ -68,7 +68,7 @@ kx_focus "$config" || fail "the configuration window cannot take the keyboard"
 shot "$config" config-options
 
 step "options: the delay goes from 5 to 7 seconds"
-# The bar is as small as in the original: its left arrow is at its left end. The click also gives
+# The bar is a small one: its left arrow is at its left end. The click also gives
 # it the keyboard, so the right key moves it on from there.
 read -r win_x win_y _ _ < <(kx_geometry "$config")
 IFS='x+' read -r _ bar_h bar_x bar_y < <(kx_twips "$config" "$CONFIG_TWIPS" "${DELAY_BAR[@]}")
@@ -79,7 +79,6 @@ shot "$config" config-options-delay
 step "birthdays tab: \"Ajouter\", a name, a date, \"Ok\""
 # Ctrl+Tab moves to the next tab from any control of the tab control.
 xdotool key ctrl+Tab
-today_day=$(date +%d) today_month=$(date +%m) today_iso=$(date +%F)
 config_click "${ADD_BUTTON[@]}"
 # "Ajouter" puts the keyboard in the name box; Enter moves on to the day box, and two digits
 # typed in the day box move on to the month, two more to the year.
@@ -105,7 +104,7 @@ kx_wait 10 clipboard_ready || fail "xclip does not hold the clipboard"
 xdotool key ctrl+v
 xdotool key Return
 # A later year: the appointment is in the file but in no list of this year.
-later_year=$(($(date +%Y) + 4))
+later_year=$((today_year + 4))
 xdotool type --delay 30 2512$later_year
 shot "$config" config-appointment-pasted
 config_click "${ADD_BUTTON[@]}"
@@ -184,7 +183,7 @@ kx_no_window "Configuration Kelbo" || fail "the configuration window opened agai
 kx_wait 15 kx_tray_icon >/dev/null || fail "no icon in trayer after the next start"
 
 step "kelbo --list lists the birthday"
-age=$(($(date -d "$today_iso" +%Y) - 1990))
+age=$((today_year - 1990))
 listing=$("$kelbo" --list --date "$today_iso") || fail "kelbo --list failed"
 today_section=$(sed -n "/^Aujourd'hui c'est l'anniversaire de\$/,/^R\.D\.V\.\$/p" <<<"$listing")
 expected_section="Aujourd'hui c'est l'anniversaire de

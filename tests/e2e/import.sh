@@ -20,7 +20,7 @@ kx_require Xvfb trayer xdotool xwininfo import md5sum comm || fail "a tool is mi
 export XDG_CONFIG_HOME="$work/config"
 folder="$XDG_CONFIG_HOME/kelbo"
 mkdir -p "$folder"
-today=$(date +%m%d)
+today=$today_month$today_day
 # No birthday today yet; a start-up display of 1 second.
 printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n' \
     >"$folder/Kelbconf.ini"

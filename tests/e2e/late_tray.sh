@@ -21,8 +21,7 @@ kx_require Xvfb trayer xdotool xwininfo xprop || fail "a tool is missing"
 
 # A birthday today, a start-up delay of 1 second.
 mkdir -p "$work/config/kelbo"
-printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n' \
-    "$(date +%d)" "$(date +%m)" >"$work/config/kelbo/Kelbconf.ini"
+birthday_file 1 >"$work/config/kelbo/Kelbconf.ini"
 
 kx_start "$work" --no-tray || fail "no virtual display"
 XDG_CONFIG_HOME="$work/config" "$kelbo" >"$work/kelbo.log" 2>&1 &

@@ -20,20 +20,7 @@ kx_require Xvfb trayer xdotool xwininfo xprop import convert comm stat || fail "
 
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/kelbo"
-{
-    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n'
-    printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$(date +%d)" "$(date +%m)"
-    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n'
-} >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
-
-ended_with()
-{
-    local status
-    kx_wait 15 kx_ended "$1" || fail "$3 is still running"
-    wait "$1" 2>/dev/null
-    status=$?
-    ((status == $2)) || fail "$3 ended with status $status"
-}
+birthday_file 1 >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
 
 main_window_of()
 {

@@ -20,12 +20,12 @@ kx_require Xvfb trayer xdotool xwininfo dbus-daemon dbus-monitor dunst || fail "
 data()
 {
     printf 'Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
-    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$(date +%d)" "$(date +%m)"
+    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
     for name in "$@"; do
-        printf '%s\r\n%s\r\n0\r\n%s\r\n' "$(date +%d)" "$(date +%m)" "$name"
+        printf '%s\r\n%s\r\n0\r\n%s\r\n' "$today_day" "$today_month" "$name"
     done
     printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-    printf '%s\r\n%s\r\n%s\r\n<b>Dentiste</b> & Cie\r\n' "$(date +%d)" "$(date +%m)" "$(date +%Y)"
+    printf '%s\r\n%s\r\n%s\r\n<b>Dentiste</b> & Cie\r\n' "$today_day" "$today_month" "$today_year"
     printf '\r\n\r\n\r\n\r\n\r\n'
 }
 mkdir -p "$work/config/kelbo"

@@ -20,20 +20,12 @@ kx_require Xvfb trayer xdotool xwininfo xprop import convert comm || fail "a too
 export XDG_CONFIG_HOME="$work/config"
 folder="$XDG_CONFIG_HOME/kelbo"
 mkdir -p "$folder"
-today_day=$(date +%d) today_month=$(date +%m) today_year=$(date +%Y) today_iso=$(date +%F)
 
 # write_data APPOINTMENT: the data file in the program's own format, with a start-up delay of
 # 1 second, a birthday today and, when APPOINTMENT is not empty, an appointment of today.
 write_data()
 {
-    {
-        printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n'
-        printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
-        printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-        [[ -z "$1" ]] || printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$today_day" "$today_month" \
-            "$today_year" "$1"
-        printf '\r\n\r\n\r\n\r\n\r\n'
-    } >"$folder/Kelbconf.ini.new" && mv "$folder/Kelbconf.ini.new" "$folder/Kelbconf.ini"
+    birthday_file 1 "$1" >"$folder/Kelbconf.ini.new" && mv "$folder/Kelbconf.ini.new" "$folder/Kelbconf.ini"
 }
 
 # main_window_of PID: prints the id of the visible main window when process PID owns it.
@@ -49,17 +41,6 @@ start()
 {
     kx_spawn "$work/$1" "$kelbo"
     pid=${KX_PIDS[-1]}
-}
-
-# ended_with PID STATUS WHAT: the process PID ends within a few seconds with STATUS.
-ended_with()
-{
-    local status
-    kx_wait 15 kx_ended "$1" || fail "$3 is still running"
-    # Quietly: bash would announce a process killed by a signal.
-    wait "$1" 2>/dev/null
-    status=$?
-    ((status == $2)) || fail "$3 ended with status $status"
 }
 
 # A Kelbo that has started: its start-up display came and went, its icon is in the tray, alone.

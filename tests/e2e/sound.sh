@@ -57,9 +57,9 @@ run()
     mkdir -p "$config/kelbo"
     {
         printf 'Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
-        [[ -z "$birthday" ]] || printf '%s\r\n%s\r\n1990\r\n%s\r\n' "$(date +%d)" "$(date +%m)" "$birthday"
+        [[ -z "$birthday" ]] || printf '%s\r\n%s\r\n1990\r\n%s\r\n' "$today_day" "$today_month" "$birthday"
         printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-        [[ -z "$appointment" ]] || printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$(date +%d)" "$(date +%m)" "$(date +%Y)" "$appointment"
+        [[ -z "$appointment" ]] || printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$today_day" "$today_month" "$today_year" "$appointment"
         printf '\r\n\r\n\r\n\r\n\r\n'
     } >"$config/kelbo/Kelbconf.ini"
     # Only its presence counts.

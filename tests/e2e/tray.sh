@@ -16,8 +16,7 @@ kx_require Xvfb trayer xdotool xwininfo || fail "a tool is missing"
 
 # The data file, in the program's own format: a birthday today, a delay of 1 second.
 mkdir -p "$work/config/kelbo"
-printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n' \
-    "$(date +%d)" "$(date +%m)" >"$work/config/kelbo/Kelbconf.ini"
+birthday_file 1 >"$work/config/kelbo/Kelbconf.ini"
 
 kx_start "$work" || fail "no virtual display with a tray host"
 

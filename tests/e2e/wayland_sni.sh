@@ -50,10 +50,11 @@ unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 data()
 {
     printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
-    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$(date +%d)" "$(date +%m)"
+    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
     printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-    printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$(date -d +3days +%d)" "$(date -d +3days +%m)" \
-        "$(date -d +3days +%Y)" "$1"
+    local day month year
+    read -r day month year < <(date -d "$today_iso +3 days" '+%d %m %Y')
+    printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$day" "$month" "$year" "$1"
     printf '\r\n\r\n\r\n\r\n\r\n'
 }
 data '<b>Dentiste</b>' >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"

@@ -1,3 +1,4 @@
+#include "kelborun.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -14,37 +15,18 @@ class TestCommandLine : public QObject
     Q_OBJECT
 
 private:
-    struct Run {
-        int status;
-        QString out;
-        QString err;
-    };
+    using Run = KelboRun;
 
-    Run kelbo(const QTemporaryDir &config, const QStringList &args,
-              const QProcessEnvironment &extra = {})
+    static Run kelbo(const QTemporaryDir &config, const QStringList &args,
+                     const QProcessEnvironment &extra = {})
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(extra);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        // No display is needed for these modes.
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KELBO_BINARY), args);
-        if (!process.waitForFinished(20000))
-            return {-1, {}, {}};
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runKelbo(config.path(), args, extra);
     }
 
     static void install(const QTemporaryDir &config, const QString &fixtureName,
                         const QString &fileName = QStringLiteral("Kelbconf.ini"))
     {
-        QDir().mkpath(config.filePath(QStringLiteral("kelbo")));
-        QFile file(config.filePath(QStringLiteral("kelbo/") + fileName));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(fixture(fixtureName));
+        writeFile(config.filePath(QStringLiteral("kelbo/") + fileName), fixture(fixtureName));
     }
 
 private slots:

@@ -18,12 +18,6 @@ private:
         return {Cell(delay), Cell(show), Cell(active)};
     }
 
-    static QByteArray readAll(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
 private slots:
     void saveWritesTheLayoutByteForByte_data()
     {
@@ -358,13 +352,13 @@ private slots:
 
     void reloadAndSaveGivesTheSameFile()
     {
-        const QByteArray original = fixture(QStringLiteral("example.ini"));
-        const EditorTables loaded = LoadEditorTables(original);
+        const QByteArray before = fixture(QStringLiteral("example.ini"));
+        const EditorTables loaded = LoadEditorTables(before);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Kelbconf.ini"));
         QVERIFY(
             SaveDataFile(path, numbers(5, 1, 1), loaded.BirthdayTable, loaded.AppointmentTable).ok);
-        QCOMPARE(readAll(path), original);
+        QCOMPARE(readAll(path), before);
     }
 
     void filesAreFoundWhateverTheirCase()

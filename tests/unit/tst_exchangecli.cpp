@@ -1,5 +1,6 @@
 #include "app/singleinstance.h"
 #include "data/datafile.h"
+#include "kelborun.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 
@@ -17,39 +18,11 @@ class TestExchangeCommandLine : public QObject
     Q_OBJECT
 
 private:
-    struct Run {
-        int status;
-        QString out;
-        QString err;
-        QByteArray outBytes;
-    };
-
-    static QProcess *start(const QTemporaryDir &config, const QStringList &args)
-    {
-        auto *process = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process->setProcessEnvironment(env);
-        process->start(QStringLiteral(KELBO_BINARY), args);
-        return process;
-    }
-
-    static Run finish(QProcess *process)
-    {
-        std::unique_ptr<QProcess> owner(process);
-        // The event loop runs meanwhile, so a SingleInstance of this test can answer.
-        if (!QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 20000))
-            return {-1, {}, {}, {}};
-        const QByteArray out = process->readAllStandardOutput();
-        return {process->exitCode(), QString::fromUtf8(out),
-                QString::fromUtf8(process->readAllStandardError()), out};
-    }
+    using Run = KelboRun;
 
     static Run kelbo(const QTemporaryDir &config, const QStringList &args)
     {
-        return finish(start(config, args));
+        return runKelbo(config.path(), args);
     }
 
     static QString dataFile(const QTemporaryDir &config)
@@ -59,10 +32,7 @@ private:
 
     static void install(const QTemporaryDir &config, const QByteArray &bytes)
     {
-        QDir().mkpath(config.filePath(QStringLiteral("kelbo")));
-        QFile file(dataFile(config));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        writeFile(dataFile(config), bytes);
     }
 
     static QByteArray contents(const QString &path)

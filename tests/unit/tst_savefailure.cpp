@@ -42,25 +42,6 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     return files;
 }
 
-// A limit on the size of the files this process writes, lifted again when it goes out of scope.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_saved{};
-    bool m_ok = false;
-};
-
 constexpr qint64 NoLimit = -1;
 
 // With a full table the file is written in several pieces; with one entry, in one piece that

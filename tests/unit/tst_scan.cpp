@@ -6,26 +6,6 @@
 
 Q_DECLARE_METATYPE(Cell)
 
-namespace
-{
-// A data file in the original's layout. Records are written "day|month|year|name".
-QByteArray dataFile(const QStringList &birthdays, const QStringList &appointments,
-                    const QString &settings = QStringLiteral(" 5 \r\n 1 \r\n 1 \r\n"))
-{
-    QString text = QStringLiteral("Kelbodates\r\n\r\n[Configuration]\r\n") + settings +
-                   QStringLiteral("\r\n[Date Anniversaire]\r\n");
-    const auto records = [&text](const QStringList &list) {
-        for (const QString &record : list)
-            text += record.split(u'|').join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        text += QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
-    };
-    records(birthdays);
-    text += QStringLiteral("[Date RDV]\r\n");
-    records(appointments);
-    return text.toLatin1();
-}
-} // namespace
-
 class TestScan : public QObject
 {
     Q_OBJECT
@@ -211,6 +191,45 @@ private slots:
         QCOMPARE(result.TrayTip, trayTip);
         QCOMPARE(result.birthdayToday, !list2.isEmpty());
         QCOMPARE(result.appointmentToday, list3.filter(QStringLiteral("Aujourd'hui")).size() > 0);
+    }
+
+    // What is due today comes as data, apart from the lines' wording.
+    void dueToday_data()
+    {
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("appointments");
+        QTest::addColumn<QStringList>("birthdaysToday");
+        QTest::addColumn<QStringList>("appointmentsToday");
+        const QStringList none;
+
+        QTest::newRow("nothing today")
+            << QStringList{"13|03|1990|Paul"} << QStringList{"20|03|2026|Dentiste"} << none << none;
+        QTest::newRow("today's among the others, in the file's order")
+            << QStringList{"13|03|1990|Paul", "12|03|1990|Marie", "12|03| 0 |Zoé"}
+            << QStringList{"14|03|2026|Avant", "12|03|2026|Impôts", "12|03| 0 |Loto"}
+            << QStringList{"C'est l'anniversaire de Marie pour ses 36 ans",
+                           "C'est l'anniversaire Zoé aujourd'hui !"}
+            << QStringList{"Aujourd'hui dernier jour pour : Impôts",
+                           "Aujourd'hui dernier jour pour : Loto"};
+        QTest::newRow("a text worded like today's line is not due today")
+            << none << QStringList{"15|03|2026|Aujourd'hui dernier jour pour : Impôts"} << none
+            << none;
+        QTest::newRow("today's date in another year")
+            << none << QStringList{"12|03|2025|Passé", "12|03|2027|Futur"} << none << none;
+    }
+
+    void dueToday()
+    {
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, appointments);
+        QFETCH(QStringList, birthdaysToday);
+        QFETCH(QStringList, appointmentsToday);
+
+        const ScanResult result =
+            ScanReminders(dataFile(birthdays, appointments), QDate(2026, 3, 12));
+        QCOMPARE(result.List2, birthdaysToday);
+        QCOMPARE(result.appointmentsToday, appointmentsToday);
+        QCOMPARE(result.appointmentToday, !appointmentsToday.isEmpty());
     }
 
     void fixtures_data()

@@ -1,5 +1,6 @@
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
+#include "testsupport.h"
 
 #include <csignal>
 #include <cstdio>
@@ -70,13 +71,6 @@ static int run(int argc, char *argv[])
 namespace
 {
 const QString Self = QStringLiteral("--run");
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QFileDevice::Permissions privateFile()
 {

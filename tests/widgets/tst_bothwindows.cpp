@@ -8,6 +8,7 @@
 #include "main/modicone.h"
 #include "main/principal.h"
 #include "scriptedmessages.h"
+#include "testsupport.h"
 #include "windowfakes.h"
 
 #include <QCheckBox>
@@ -28,12 +29,6 @@
 namespace
 {
 const QDate Today(2026, 3, 12);
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 template <typename T> T *control(QWidget *window, const char *name)
 {
@@ -147,7 +142,7 @@ private slots:
         else if (pass == QLatin1String("activate"))
             p.principal.activate();
         else
-            p.principal.ScanReminders();
+            p.principal.refreshLists();
 
         QCOMPARE(p.state.settings, Settings::defaults());
         QVERIFY(!p.principal.isVisible());

@@ -11,32 +11,6 @@
 
 namespace
 {
-// Limits the size of any file this process writes, so that a save fails the way it does on a
-// full disk; permissions cannot make it fail, the tests may run as root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
-
 const QString SaveQuestion = QStringLiteral("Etes-vous sur de vouloir enregistrer ?");
 
 QByteArray settingsLines(int delay, int show, int active)
@@ -154,8 +128,8 @@ private slots:
         QVERIFY(h.child<QCheckBox>("Check1")->isChecked());
     }
 
-    // Saving with nothing changed writes back the very bytes of a file the original wrote,
-    // start-up display off included (the original turned it back on at every opening).
+    // Saving with nothing changed writes back the very bytes of a file in the data file's
+    // format, start-up display off included (opening the window does not turn it back on).
     void saveUnchangedWritesTheSameBytes_data()
     {
         QTest::addColumn<QString>("fixtureName");
@@ -211,9 +185,9 @@ private slots:
         QCOMPARE(h.state.settings.Active, Cell(disabled ? 0 : 1));
     }
 
-    // A first run as the original's user met it, down to the bytes its writer produced: the delay
-    // set to 0, two birthdays and an appointment typed without a year.
-    void savedEditsMatchTheOriginalsBytes()
+    // A first run, down to the bytes of the data file's format: the delay set to 0, two birthdays
+    // and an appointment typed without a year.
+    void savedEditsMatchTheFileFormatsBytes()
     {
         ConfigHarness h;
         h.state.settings = Settings::defaults();

@@ -8,6 +8,7 @@
 #include "fixedclock.h"
 #include "scan/scan.h"
 #include "scriptedmessages.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,20 +25,6 @@
 
 // The day the tests live on: 12 March 2026.
 inline const QDate Today(2026, 3, 12);
-
-inline QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(KELBO_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ConfigHarness
 {

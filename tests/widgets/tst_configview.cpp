@@ -22,8 +22,7 @@ private slots:
         QTest::addColumn<int>("appointments");
         QTest::addColumn<QString>("appointmentShown");
 
-        // One entry per table: shown at once (the original left the view empty and a single
-        // entry could never be seen).
+        // One entry per table: shown at once, so that a single entry can always be seen.
         QTest::newRow("example") << "example.ini"
                                  << "5" << true << false << 1 << "Marie|15|03|1970" << 1
                                  << "Dentiste|02|06|1999";

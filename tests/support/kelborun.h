@@ -1,0 +1,51 @@
+#pragma once
+
+// The real kelbo binary (KELBO_BINARY, defined by the suites that use it) run in one of its
+// command-line modes against a private configuration folder, without any display.
+
+#include <memory>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+struct KelboRun {
+    int status; // -1 when kelbo did not end within 20 seconds
+    QString out;
+    QString err;
+    QByteArray outBytes; // standard output as written
+};
+
+// Starts kelbo with XDG_CONFIG_HOME set to configHome and the variables of extra; the caller hands
+// it to finishKelbo().
+inline QProcess *startKelbo(const QString &configHome, const QStringList &args,
+                            const QProcessEnvironment &extra = {})
+{
+    auto *process = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process->setProcessEnvironment(env);
+    process->start(QStringLiteral(KELBO_BINARY), args);
+    return process;
+}
+
+// Waits for kelbo to end and takes its output. The event loop runs meanwhile, so that a test can
+// answer kelbo's requests.
+inline KelboRun finishKelbo(QProcess *process)
+{
+    std::unique_ptr<QProcess> owner(process);
+    if (!QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 20000))
+        return {-1, {}, {}, {}};
+    const QByteArray out = process->readAllStandardOutput();
+    return {process->exitCode(), QString::fromUtf8(out),
+            QString::fromUtf8(process->readAllStandardError()), out};
+}
+
+inline KelboRun runKelbo(const QString &configHome, const QStringList &args,
+                         const QProcessEnvironment &extra = {})
+{
+    return finishKelbo(startKelbo(configHome, args, extra));
+}

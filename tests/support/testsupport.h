@@ -1,0 +1,128 @@
+#pragma once
+
+// Shared by every QtTest suite: the fixtures, reading and writing files, the data-file and table
+// builders, an exact table comparison, and a limit on the size of the files a test writes.
+
+#include "data/entrytable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+// A file of tests/fixtures; the test stops when it is missing.
+inline QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(KELBO_FIXTURES "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// The file's bytes; empty when there is no such file.
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes the file, making its folder first; the test stops when it cannot.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A data file in the program's own format, windows-1252. Records are written
+// "day|month|year|name"; settings are the three lines of the "[Configuration]" section.
+inline QByteArray dataFile(const QStringList &birthdays, const QStringList &appointments,
+                           const QString &settings = QStringLiteral(" 5 \r\n 1 \r\n 1 \r\n"))
+{
+    QString text = QStringLiteral("Kelbodates\r\n\r\n[Configuration]\r\n") + settings +
+                   QStringLiteral("\r\n[Date Anniversaire]\r\n");
+    const auto records = [&text](const QStringList &list) {
+        for (const QString &record : list)
+            text += record.split(u'|').join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
+    };
+    records(birthdays);
+    text += QStringLiteral("[Date RDV]\r\n");
+    records(appointments);
+    return text.toLatin1();
+}
+
+inline Entry entry(const Cell &day, const Cell &month, const Cell &year, const QString &name)
+{
+    return Entry{day, month, year, Cell(name)};
+}
+
+inline EntryTable table(std::initializer_list<Entry> entries)
+{
+    EntryTable t;
+    for (const Entry &e : entries)
+        t.append(e);
+    return t;
+}
+
+// Where two tables that are not sameAs() differ, for a failure message.
+inline QString tableDifference(const EntryTable &a, const EntryTable &b)
+{
+    if (a.count() != b.count())
+        return QStringLiteral("counts %1 and %2").arg(a.count()).arg(b.count());
+    for (int i = 1; i <= a.count(); ++i) {
+        const Entry &x = a.at(i);
+        const Entry &y = b.at(i);
+        if (!x.day.isIdentical(y.day) || !x.month.isIdentical(y.month) ||
+            !x.year.isIdentical(y.year) || !x.name.isIdentical(y.name))
+            return QStringLiteral("entry %1: %2/%3/%4 %5 against %6/%7/%8 %9")
+                .arg(i)
+                .arg(x.day.toText(), x.month.toText(), x.year.toText(), x.name.toText(),
+                     y.day.toText(), y.month.toText(), y.year.toText(), y.name.toText());
+    }
+    return QStringLiteral("the same entries, cells of other kinds");
+}
+
+// Exact comparison of two tables: same kinds of cells and same values.
+#define COMPARE_TABLES(actual, expected)                                                           \
+    do {                                                                                           \
+        const EntryTable &actual_ = (actual);                                                      \
+        const EntryTable &expected_ = (expected);                                                  \
+        QVERIFY2(actual_.sameAs(expected_), qPrintable(tableDifference(actual_, expected_)));      \
+    } while (false)
+
+// Limits the size of any file this process writes, so that a save fails the way it does on a
+// full disk (permissions cannot make it fail: the tests may run as root). Past the limit the
+// kernel's SIGXFSZ is ignored, so the write fails instead of ending the test. Both are lifted
+// again when it goes out of scope.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};

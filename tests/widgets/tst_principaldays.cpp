@@ -1,0 +1,272 @@
+// The day changing under a running Kelbo, and the desktop notifications of today's lines.
+
+#include "tst_principalsupport.h"
+
+class TestPrincipalDays : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { removeKelboFolder(); }
+
+    void notificationBody_data()
+    {
+        QTest::addColumn<bool>("markup");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("a service that reads markup")
+            << true << "Aujourd'hui dernier jour pour : &lt;b&gt;Dentiste&lt;/b&gt; &amp; Cie";
+        QTest::newRow("a plain-text service")
+            << false << "Aujourd'hui dernier jour pour : <b>Dentiste</b> & Cie";
+    }
+
+    void notificationBody()
+    {
+        QFETCH(bool, markup);
+        QFETCH(QString, body);
+        QCOMPARE(
+            DesktopNotifications::body(
+                QStringLiteral("Aujourd'hui dernier jour pour : <b>Dentiste</b> & Cie"), markup),
+            body);
+    }
+
+    void dayChange_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("later");
+        QTest::addColumn<QStringList>("List2");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<bool>("tunePlayed");
+        QTest::addColumn<bool>("animated");
+        const QStringList none;
+        const QStringList zoeAndMarc{"C'est l'anniversaire de <b>Zoé</b> pour ses 36 ans",
+                                     "C'est l'anniversaire Marc aujourd'hui !"};
+        const QString dentist = QStringLiteral("Aujourd'hui dernier jour pour : Dentiste");
+        QTest::newRow("birthdays and an appointment start today")
+            << Today.addDays(-1) << Today << zoeAndMarc << dentist << 1 << true << true;
+        QTest::newRow("the birthdays are over")
+            << Today << Today.addDays(1) << none
+            << "Plus que 7 jours pour : Réunion <i>annuelle</i>" << 1 << true << false;
+        // The tune plays once in a run: the birthday of a later day only lights the candle.
+        QTest::newRow("awake again days later, another birthday")
+            << Today << Today.addDays(3)
+            << QStringList{"C'est l'anniversaire de Marie pour ses 56 ans"}
+            << "Plus que 5 jours pour : Réunion <i>annuelle</i>" << 1 << true << true;
+        QTest::newRow("the same day: no pass")
+            << Today << Today << zoeAndMarc << dentist << 1 << true << true;
+        QTest::newRow("the same day without a reminder")
+            << Today.addDays(-1) << Today.addDays(-1) << none
+            << "Plus que 9 jours pour : Réunion <i>annuelle</i>" << 0 << false << false;
+    }
+
+    // Kelbo runs for days: when the date moves on, a pass shows the new day by itself, with the
+    // new day's alerts and without the start-up display.
+    void dayChange()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QDate, later);
+        QFETCH(QStringList, List2);
+        QFETCH(QString, tip);
+        QFETCH(int, beeps);
+        QFETCH(bool, tunePlayed);
+        QFETCH(bool, animated);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        installSoundSwitch();
+        Program p;
+        p.clock.date = start;
+        p.principal.Form_Load();
+        const QStringList List1Before = lines(p.list("List1"));
+        p.tick();
+        p.tick();
+        const int frameBefore = p.tray.record().IconFrame;
+        VisibilityLog log(&p.principal);
+
+        p.clock.date = later;
+        p.dayWatch()->check();
+        QCOMPARE(lines(p.list("List2")), List2);
+        QCOMPARE(p.tray.record().szTip.trimmed(), tip);
+        QCOMPARE(p.alerts.beeps, beeps);
+        QCOMPARE(p.alerts.clips, tunePlayed ? QStringList{Principal::BirthdayClip} : QStringList());
+        QCOMPARE(p.timer1()->isActive(), animated);
+        QVERIFY(log.events.isEmpty());
+        QVERIFY(!p.principal.isVisible());
+        if (later == start) {
+            QCOMPARE(lines(p.list("List1")), List1Before);
+            QCOMPARE(p.tray.record().IconFrame, frameBefore);
+        } else {
+            QVERIFY(lines(p.list("List1")) != List1Before);
+            // Yesterday's candle is put out; a birthday of today lights it again from the start.
+            QCOMPARE(p.tray.record().IconFrame, 1);
+            if (animated) {
+                p.tick();
+                QCOMPARE(p.tray.record().IconFrame, 2);
+            }
+        }
+    }
+
+    // Before the first save there is no file: a new day opens no second configuration window.
+    void dayChangeAtTheFirstRun()
+    {
+        Program p;
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        p.principal.Form_Load();
+        p.clock.date = Today.addDays(1);
+        p.dayWatch()->check();
+        QCOMPARE(configuration.count(), 1);
+        QVERIFY(p.notifications.sent.isEmpty());
+    }
+
+    // The watch looks at the clock again after each look, never more than a minute later.
+    void dayWatchTimer()
+    {
+        Program p;
+        auto *timer = p.dayWatch()->findChild<QTimer *>();
+        QVERIFY(timer);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(timer->isActive());
+            // The interval asked for: a coarse timer may add up to a second to what remains.
+            QVERIFY(timer->interval() > 0 && timer->interval() <= 60000);
+            // As the single shot fires: the timer stops, then signals.
+            timer->stop();
+            QMetaObject::invokeMethod(timer, "timeout");
+        }
+        QVERIFY(timer->isActive());
+    }
+
+    void nextLookAtTheClock_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("wait");
+        const auto at = [](QDate day, QTime time) { return QDateTime(day, time, Qt::UTC); };
+        QTest::newRow("midday") << at(Today, QTime(12, 0)) << 60000;
+        QTest::newRow("midnight") << at(Today, QTime(0, 0)) << 60000;
+        QTest::newRow("a minute and a half before midnight")
+            << at(Today, QTime(23, 58, 30)) << 60000;
+        QTest::newRow("half a minute before midnight") << at(Today, QTime(23, 59, 30)) << 31000;
+        QTest::newRow("just before midnight") << at(Today, QTime(23, 59, 59, 900)) << 1100;
+        QTest::newRow("New Year's Eve") << at(QDate(2026, 12, 31), QTime(23, 59, 50)) << 11000;
+        QTest::newRow("the end of February in a leap year")
+            << at(QDate(2028, 2, 28), QTime(23, 59, 45)) << 16000;
+    }
+
+    void nextLookAtTheClock()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(int, wait);
+        QCOMPARE(DayWatch::msecsToNextCheck(now), wait);
+    }
+
+    void notifications_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QDate>("firstDay");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QDate>("secondDay");
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::addColumn<bool>("service"); // a notification service on the session bus
+        // "tray: text", or "bus PICTURE: text" for Kelbo's own message through the service
+        QTest::addColumn<QStringList>("sentFirst");
+        QTest::addColumn<QStringList>("sentSecond"); // what the second pass adds
+
+        const QString zoe = QStringLiteral("12|03|1990|Zoé");
+        const QString marc = QStringLiteral("12|03|0|Marc");
+        const QString dentist = QStringLiteral("12|03|2026|Dentiste");
+        const QString meeting = QStringLiteral("20|03|2026|Réunion");
+        // Start-up delay 0: the start-up display ends at once.
+        const auto dataFile = [](const QStringList &birthdays, const QStringList &appointments) {
+            return ::dataFile(birthdays, appointments, QStringLiteral(" 0 \r\n 1 \r\n 1 \r\n"));
+        };
+        const QByteArray today = dataFile({zoe, marc}, {dentist, meeting});
+        const QString todayLines = QStringLiteral("C'est l'anniversaire de Zoé pour ses 36 ans\n"
+                                                  "C'est l'anniversaire Marc aujourd'hui !\n"
+                                                  "Aujourd'hui dernier jour pour : Dentiste");
+        const QStringList none;
+
+        QTest::newRow("a birthday today, then the same day again")
+            << today << Today << today << Today << true << false
+            << QStringList{"tray: " + todayLines} << none;
+        QTest::newRow("a new line the same day")
+            << today << Today << dataFile({zoe, marc, QStringLiteral("12|03|2000|Ana")}, {dentist})
+            << Today << true << false << QStringList{"tray: " + todayLines}
+            << QStringList{"tray: C'est l'anniversaire de Zoé pour ses 36 ans\n"
+                           "C'est l'anniversaire Marc aujourd'hui !\n"
+                           "C'est l'anniversaire de Ana pour ses 26 ans\n"
+                           "Aujourd'hui dernier jour pour : Dentiste"};
+        QTest::newRow("a line gone and back the same day")
+            << today << Today << dataFile({zoe}, {dentist, meeting}) << Today << true << false
+            << QStringList{"tray: " + todayLines} << none;
+        // The same line on two days: the next day starts afresh.
+        const QByteArray twoDays = dataFile({marc, QStringLiteral("13|03|0|Marc")}, {});
+        QTest::newRow("the next day")
+            << twoDays << Today << twoDays << Today.addDays(1) << true << false
+            << QStringList{"tray: C'est l'anniversaire Marc aujourd'hui !"}
+            << QStringList{"tray: C'est l'anniversaire Marc aujourd'hui !"};
+        QTest::newRow("nothing today") << today << Today.addDays(-1) << today << Today.addDays(-1)
+                                       << true << false << none << none;
+        QTest::newRow("an appointment of today")
+            << dataFile({}, {dentist, meeting}) << Today << QByteArray() << Today << true << false
+            << QStringList{"tray: Aujourd'hui dernier jour pour : Dentiste"} << none;
+        // With a notification service, Kelbo's own message goes there, tray or not: the candle
+        // for a birthday, the gift box for appointments only.
+        QTest::newRow("a service and a tray")
+            << today << Today << today << Today << true << true
+            << QStringList{"bus candle1.svg: " + todayLines} << none;
+        QTest::newRow("a service, an appointment of today")
+            << dataFile({}, {dentist, meeting}) << Today << QByteArray() << Today << true << true
+            << QStringList{"bus giftbox.svg: Aujourd'hui dernier jour pour : Dentiste"} << none;
+        QTest::newRow("a service and no tray")
+            << today << Today << today << Today << false << true
+            << QStringList{"bus candle1.svg: " + todayLines} << none;
+        QTest::newRow("a service and no tray, the next day")
+            << twoDays << Today << twoDays << Today.addDays(1) << false << true
+            << QStringList{"bus candle1.svg: C'est l'anniversaire Marc aujourd'hui !"}
+            << QStringList{"bus candle1.svg: C'est l'anniversaire Marc aujourd'hui !"};
+        // Neither a service nor a tray yet: the message waits for the icon (lateTray).
+        QTest::newRow("no service, no tray")
+            << today << Today << today << Today << false << false << none << none;
+    }
+
+    // A pass that finds a line of today not yet announced today tells the desktop, once, with all
+    // of today's lines; the first pass's message waits for the tray icon.
+    void notifications()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QDate, firstDay);
+        QFETCH(QByteArray, second);
+        QFETCH(QDate, secondDay);
+        QFETCH(bool, trayAvailable);
+        QFETCH(bool, service);
+        QFETCH(QStringList, sentFirst);
+        QFETCH(QStringList, sentSecond);
+        writeFile(dataFilePath(), first);
+        Program p(trayAvailable);
+        p.notifications.service = service;
+        p.clock.date = firstDay;
+        p.principal.Form_Load();
+        QCOMPARE(sentMessages(p.notifications), sentFirst);
+
+        p.notifications.sent.clear();
+        if (!second.isEmpty())
+            writeFile(dataFilePath(), second);
+        p.clock.date = secondDay;
+        if (secondDay != firstDay)
+            p.dayWatch()->check();
+        else
+            p.principal.refreshLists();
+        QCOMPARE(sentMessages(p.notifications), sentSecond);
+    }
+
+    // A pass during the start-up display, before the tray icon exists, announces nothing twice.
+    void notificationDuringTheWait()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"), 1);
+        Program p;
+        QTimer::singleShot(200, &p.principal, [&] { p.principal.refreshLists(); });
+        p.principal.Form_Load();
+        QCOMPARE(p.notifications.sent.size(), 1);
+        QVERIFY(p.notifications.sent.first().tray);
+    }
+};
+
+QTEST_MAIN(TestPrincipalDays)
+#include "tst_principaldays.moc"

@@ -1,0 +1,378 @@
+// The tray icon: the alerts of today, the candle's animation, the tooltip, the clicks and the
+// menu, and a desktop whose tray is missing or comes late.
+
+#include "tst_principalsupport.h"
+
+class TestPrincipalTray : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { removeKelboFolder(); }
+
+    void alerts_data()
+    {
+        QTest::addColumn<bool>("soundSwitch");
+        QTest::addColumn<QStringList>("clips");
+        QTest::newRow("switch file present") << true << QStringList{Principal::BirthdayClip};
+        QTest::newRow("switch file absent") << false << QStringList();
+    }
+
+    // The tune plays at most once in a run; the beep sounds at every pass with an appointment
+    // of today; the candle burns whenever a birthday of today is listed.
+    void alerts()
+    {
+        QFETCH(bool, soundSwitch);
+        QFETCH(QStringList, clips);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        if (soundSwitch)
+            installSoundSwitch();
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(p.alerts.clips, clips);
+        QVERIFY(p.state.SoundPlayed);
+        QCOMPARE(p.alerts.beeps, 1);
+        QVERIFY(p.timer1()->isActive());
+
+        p.principal.refreshLists();
+        QCOMPARE(p.alerts.clips, clips);
+        QCOMPARE(p.alerts.beeps, 2);
+    }
+
+    void noAlertWithoutToday()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        installSoundSwitch();
+        Program p;
+        p.clock.date = Today.addDays(1);
+        p.principal.Form_Load();
+        QVERIFY(p.alerts.clips.isEmpty());
+        QCOMPARE(p.alerts.beeps, 0);
+        QVERIFY(!p.state.SoundPlayed);
+        QVERIFY(!p.timer1()->isActive());
+    }
+
+    void animation()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(p.tray.record().IconFrame, 1);
+        QCOMPARE(p.tray.trayIcon().icon().cacheKey(), p.tray.frame(1).cacheKey());
+        QList<int> frames;
+        for (int i = 0; i < 6; ++i) {
+            p.tick();
+            frames.append(p.tray.record().IconFrame);
+            QCOMPARE(p.tray.trayIcon().icon().cacheKey(), p.tray.frame(frames.last()).cacheKey());
+        }
+        QCOMPARE(frames, QList<int>({2, 3, 4, 1, 2, 3}));
+        for (int i = 1; i <= Modicone::IconFrameCount; ++i)
+            QVERIFY(!p.tray.frame(i).pixmap(32, 32).isNull());
+    }
+
+    // Before the icon is set up (during the start-up wait) the animation changes nothing.
+    void noAnimationBeforeTheIcon()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"), 1);
+        Program p;
+        int frameDuringWait = -1;
+        QTimer::singleShot(200, &p.principal, [&] {
+            p.tick();
+            frameDuringWait = p.tray.record().IconFrame;
+        });
+        p.principal.Form_Load();
+        QCOMPARE(frameDuringWait, 0);
+        QCOMPARE(p.tray.record().IconFrame, 1);
+    }
+
+    void toolTip_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("no appointment") << "example.ini"
+                                        << "Aucun RDV";
+        QTest::newRow("appointment of today") << "window-lists.ini"
+                                              << "Aujourd'hui dernier jour pour : Dentiste";
+        QTest::newRow("cut after 64 characters")
+            << "window-long-tip.ini"
+            << "Plus que 3 jours pour : Signature chez le notaire de l'acte de v";
+    }
+
+    void toolTip()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, tip);
+        installDataFile(file);
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(p.tray.record().szTip.size(), Modicone::TipLength);
+        QCOMPARE(p.tray.record().szTip.trimmed(), tip);
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()), tip);
+    }
+
+    // Every pass refreshes the tooltip, and a text that looks like markup shows as typed.
+    void toolTipFollowsLaterPasses()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()),
+                 QStringLiteral("Aujourd'hui dernier jour pour : Dentiste"));
+
+        p.clock.date = Today.addDays(1);
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()),
+                 QStringLiteral("Plus que 7 jours pour : Réunion <i>annuelle</i>"));
+
+        installDataFile(QStringLiteral("example.ini"));
+        p.principal.refreshLists();
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()), QStringLiteral("Aucun RDV"));
+    }
+
+    void leftClickOnTheIcon()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(p.tray.trayIcon().isVisible());
+
+        p.clock.date = Today.addDays(1);
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QVERIFY(p.principal.isVisible());
+        QCOMPARE(lines(p.list("List2")), QStringList());
+
+        // Visible already: no pass.
+        p.clock.date = Today;
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(lines(p.list("List2")), QStringList());
+        QVERIFY(p.principal.isVisible());
+    }
+
+    // The menu is the icon's own, so that the tray draws it (a DBusMenu for a StatusNotifierItem
+    // host): "Configuration", a separator, "Quitter". Kelbo opens no menu window itself.
+    void trayMenu()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        QSignalSpy quit(&p.principal, &Principal::quitRequested);
+
+        QMenu *menu = p.tray.trayIcon().contextMenu();
+        QVERIFY(menu);
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(items, QStringList({"Configuration", "-", "Quitter"}));
+
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Context);
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QVERIFY(!p.principal.isVisible());
+
+        menu->actions().at(0)->trigger();
+        QCOMPARE(configuration.count(), 1);
+        menu->actions().at(2)->trigger();
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!p.tray.trayIcon().isVisible());
+        QVERIFY(!p.principal.isVisible());
+    }
+
+    void otherTrayEventsDoNothing()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        for (auto reason :
+             {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown})
+            emit p.tray.trayIcon().activated(reason);
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(!p.edition()->isVisible());
+    }
+
+    // The window's own mouse moves are never taken for the icon's codes.
+    void mouseMovesAreNotTrayEvents()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        p.principal.show();
+        p.principal.hide();
+        for (int x : {Modicone::LeftButtonDown, Modicone::RightButtonDown}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, 5),
+                             p.principal.mapToGlobal(QPointF(x, 5)), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&p.principal, &move);
+        }
+        QVERIFY(!p.principal.isVisible());
+        QVERIFY(!p.edition()->isVisible());
+    }
+
+    // No tray at all: after the grace, the error box, and the window stays for good.
+    void noTray()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.tray.setGrace(GraceMs);
+        VisibilityLog log(&p.principal);
+        p.principal.Form_Load();
+        QVERIFY(p.tray.isWaiting());
+        QCOMPARE(p.messages.texts(), QStringList());
+        QVERIFY(p.principal.isVisible());
+        QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QCOMPARE(p.messages.shown.first().icon, QMessageBox::NoIcon);
+        QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show}));
+        QVERIFY(!p.tray.isSetUp());
+        QVERIFY(!p.tray.trayIcon().isVisible());
+
+        p.principal.refreshLists();
+        QCOMPARE(p.messages.shown.size(), 1);
+        QVERIFY(p.principal.isVisible());
+
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+    }
+
+    void noTrayAtFirstRun()
+    {
+        Program p(false);
+        p.tray.setGrace(GraceMs);
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        p.principal.Form_Load();
+        QCOMPARE(configuration.count(), 1);
+        QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QVERIFY(p.principal.isVisible());
+    }
+
+    void noTrayWithoutStartupDisplay()
+    {
+        QByteArray bytes = fixture(QStringLiteral("window-lists.ini"));
+        bytes.replace("[Configuration]\r\n 0 \r\n 1 ", "[Configuration]\r\n 0 \r\n 0 ");
+        writeFile(dataFilePath(), bytes);
+        Program p(false);
+        p.tray.setGrace(GraceMs);
+        p.principal.Form_Load();
+        QVERIFY(!p.principal.isVisible());
+        QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QVERIFY(p.principal.isVisible());
+    }
+
+    void framesMissing()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        QStringList frames = Modicone::defaultFramePaths();
+        frames[2] = QStringLiteral(":/no-such-frame.svg");
+        Program p(true, frames);
+        p.principal.Form_Load();
+        QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-C"}));
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.tray.isSetUp());
+        QVERIFY(!p.tray.trayIcon().isVisible());
+        p.tick();
+        QCOMPARE(p.tray.record().IconFrame, 0);
+    }
+
+    void lateTray_data()
+    {
+        QTest::addColumn<int>("graceMs");
+        QTest::addColumn<int>("arrivalMs"); // after the set-up
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("windowAfter");
+        QTest::newRow("within the grace: no box, the window hides")
+            << 5000 << 300 << QStringList() << false;
+        QTest::newRow("after the grace: the box, the window stays")
+            << 200 << 600 << QStringList{"Erreur V99100-Icn-O"} << true;
+    }
+
+    // A panel that starts after Kelbo: the icon goes in with the first look that finds a tray,
+    // with the latest tooltip and today's message; the candle then burns down.
+    void lateTray()
+    {
+        QFETCH(int, graceMs);
+        QFETCH(int, arrivalMs);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, windowAfter);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.tray.setGrace(graceMs);
+        p.principal.Form_Load();
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.tray.isSetUp());
+        QCOMPARE(p.notifications.sent.size(), 0);
+        p.clock.date = Today.addDays(1);
+        p.principal.refreshLists(); // a later pass: the icon must go in with its tooltip
+
+        QTimer::singleShot(arrivalMs, &p.principal,
+                           [&p] { p.trayKind = TrayPresence::Kind::XEmbed; });
+        QTRY_VERIFY_WITH_TIMEOUT(p.tray.isSetUp(), arrivalMs + 3000);
+        QVERIFY(!p.tray.isWaiting());
+        QVERIFY(p.tray.trayIcon().isVisible());
+        QCOMPARE(shownText(p.tray.trayIcon().toolTip()),
+                 QStringLiteral("Plus que 7 jours pour : Réunion <i>annuelle</i>"));
+        QCOMPARE(p.messages.texts(), boxes);
+        QCOMPARE(p.principal.isVisible(), windowAfter);
+        QCOMPARE(sentMessages(p.notifications).size(), 1);
+        QVERIFY(p.notifications.sent.first().tray);
+
+        // The birthday of the first pass: the candle burns down now that the icon is in.
+        const int frame = p.tray.record().IconFrame;
+        QTRY_VERIFY(p.tray.record().IconFrame != frame);
+        QTest::qWait(graceMs + 200);
+        QCOMPARE(p.messages.texts(), boxes);
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+    }
+
+    // While it waits, Kelbo looks for a tray once a second at most, and never once the icon is in.
+    void trayLooksOncePerSecond()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.principal.Form_Load();
+        const int atSetUp = p.trayLooks;
+        QTest::qWait(2500);
+        QVERIFY2(p.trayLooks - atSetUp >= 2 && p.trayLooks - atSetUp <= 3,
+                 qPrintable(QString::number(p.trayLooks - atSetUp)));
+        p.trayKind = TrayPresence::Kind::StatusNotifier;
+        QTRY_VERIFY(p.tray.isSetUp());
+        const int atIcon = p.trayLooks;
+        QTest::qWait(2200);
+        QCOMPARE(p.trayLooks, atIcon);
+    }
+
+    void toolTipByTray_data()
+    {
+        QTest::addColumn<TrayPresence::Kind>("kind");
+        QTest::addColumn<QString>("toolTip");
+        // Qt's tooltip on XEmbed shows a text that looks like markup as rich text: it gets the
+        // escaped text in a one-line paragraph. A StatusNotifierItem host reads every tooltip as
+        // markup: it gets every text escaped.
+        QTest::newRow("XEmbed") << TrayPresence::Kind::XEmbed
+                                << "<p style=\"white-space:pre\">Plus que 7 jours pour : Réunion "
+                                   "&lt;i&gt;annuelle&lt;/i&gt;</p>";
+        QTest::newRow("StatusNotifierItem")
+            << TrayPresence::Kind::StatusNotifier
+            << "Plus que 7 jours pour : Réunion &lt;i&gt;annuelle&lt;/i&gt;";
+    }
+
+    void toolTipByTray()
+    {
+        QFETCH(TrayPresence::Kind, kind);
+        QFETCH(QString, toolTip);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.trayKind = kind;
+        p.clock.date = Today.addDays(1);
+        p.principal.Form_Load();
+        QCOMPARE(p.tray.kind(), kind);
+        QCOMPARE(p.tray.trayIcon().toolTip(), toolTip);
+        QTextDocument shown;
+        shown.setHtml(toolTip);
+        QCOMPARE(shown.toPlainText().replace(QChar::Nbsp, u' '),
+                 QStringLiteral("Plus que 7 jours pour : Réunion <i>annuelle</i>"));
+    }
+};
+
+QTEST_MAIN(TestPrincipalTray)
+#include "tst_principaltray.moc"
