@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kelbo's quick start: `make run` builds and starts Kelbo, `make test` builds and runs every test.
 # Both install the missing Debian packages first (scripts/install-deps).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times both readers on data files of growing size (1 000 to 1 000 000 records, half birthdays,
 // half appointments) and prints the time per record: constant when the reading is linear in the
 // file's size. The loader keeps only a table's capacity but still reads to the end of the file.

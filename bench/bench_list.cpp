@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times "kelbo --list" on a data file of 1000 birthdays and 1000 appointments against its peer,
 // the terminal reminder remind, reading the same entries for the same date (each birthday and
 // appointment announced 14 days ahead, birthdays with the age), and against a plain /bin/true

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the whole reminder pass (decode, parse, compute) on a generated data file of 1000
 // birthdays and 1000 appointments, and prints the time per pass.
 #include "benchdata.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The GUI's figures, on a private virtual display (Xvfb) with trayer as the tray host:
 #  - start-up: time from the process start to the map of the main window "Kelbo" (data file of
 #    1000 birthdays and 1000 appointments, a start-up delay of 5 seconds), the whole run's CPU

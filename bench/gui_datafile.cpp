@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the GUI benchmarks' data file: 1000 birthdays and 1000 appointments spread over the
 // year, none of them today, with the given start-up delay; with "birthday-today", the first
 // birthday falls today, which lights the tray icon's candle.

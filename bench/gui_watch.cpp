@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a GUI program on the X display and watches the display for its window: prints the
 // time from the process start to the map of the top-level window titled TITLE (at least 100
 // pixels wide), then ends the program once it is idle and prints its CPU time and peak memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GUI benchmarks' baseline: a Qt Widgets program that only shows an empty window, of the
 // size of Kelbo's main window, titled "Minimal".
 #include <QApplication>

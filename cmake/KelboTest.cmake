@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kelbo_add_test(NAME SOURCES src... LIBRARIES lib... [ENVIRONMENT var=value...])
 # Builds a QtTest executable with the shared test support (tests/support) and registers it with
 # CTest. Each test gets its own configuration folder so that no test can touch the user's data

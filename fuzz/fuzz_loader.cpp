@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the line reader (the configuration window's loader). Besides the sanitizers' own
 // checks, every input must keep these properties:
 //  - the tables stay within their capacity, and every cell is a non-empty piece of one line of

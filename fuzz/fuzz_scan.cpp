@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the item reader and the reminder pass. Besides the sanitizers' own checks, every input
 // must keep these properties:
 //  - the shared tokenizer, run over an exactly sized copy of the text, returns only pieces of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the vCard reader and the merge of its cards into the tables. Besides the sanitizers'
 // own checks, every input must keep these properties:
 //  - every name is one line, without blanks at its ends, at most MaxNameLength characters;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Shared by both fuzz targets: the input cut into names, as a caller may hand them to the save,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes Kelbo's two clips as 8-bit mono 22050 Hz PCM WAV files: the birthday tune, a short
 cheerful tune (birthday.wav), and the beep, a short tone for an appointment of today (beep.wav).
 

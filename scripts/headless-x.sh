@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Shell functions that run Kelbo on a private virtual display (Xvfb) with a tray host (trayer):
 # the end-to-end test and `make run` on a machine without a display use them. Source this file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The desktop program (single instance, windows, tray icon, sound, D-Bus) lives in the kelbo-gui

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the configuration window's controls at their places in twips and sizes the window.
 #include "config.h"
 #include "datebox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which kind of system tray the desktop offers Kelbo's icon, asked of the desktop directly. Qt's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end tests, sourced at their start: the X helpers, a private work folder
 # ($work) removed on every exit together with every process the helpers started, and the test's
 # own fail and step. Every *.log in $work is shown when a test fails.

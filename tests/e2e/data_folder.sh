@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: a data folder Kelbo cannot use does not stop it, on a private X server with
 # trayer as the tray host.
 # - A plain file where ~/.config/kelbo should be: Kelbo starts, says once in a box titled "Kelbo"

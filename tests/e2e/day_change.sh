@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: the day changes while the real kelbo runs. Kelbo starts on a private X server
 # with trayer as the tray host, under libfaketime, 15 seconds before midnight on 14 March 2026,
 # with a birthday on 15 March. Before midnight the tray icon stays still and no message shows;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: a first run as a new user meets it, on a private X server with trayer as the
 # tray host. With no data file, kelbo opens "Configuration Kelbo" and no main window. On the
 # options tab the delay goes from 5 to 7 seconds (a click on the bar's left arrow, then the right

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: "kelbo --import" beside a running Kelbo, on a private X server with trayer as
 # the tray host.
 # - An import of a birthday of today makes the running Kelbo read the file at once: its candle

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: a tray that comes up after Kelbo, as at a login where the panel starts late.
 # Kelbo starts on a private X server with no tray; trayer starts AFTER seconds later.
 #   within the grace (AFTER below 30): the icon goes into trayer, no error box ever shows, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: Kelbo's lock, on a private X server with trayer as the tray host.
 # - The lock and the socket live in $XDG_RUNTIME_DIR, private to the user; SIGTERM and SIGHUP (the
 #   end of a session) end Kelbo with status 0, taking its lock, its socket and its icon with it.

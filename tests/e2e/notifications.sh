@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: Kelbo's own desktop notifications. A private session bus with dunst as the
 # notification service and dbus-monitor listening, the real kelbo on a private X server with
 # trayer. A data file with a birthday and an appointment of today whose text looks like markup:

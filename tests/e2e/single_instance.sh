@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: one Kelbo per user, on a private X server with trayer as the tray host.
 # - A second start while Kelbo runs brings the running Kelbo's main window forward, with lists
 #   read afresh from the file, leaves exactly one icon in the tray, and ends with status 0.

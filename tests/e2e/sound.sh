@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: what Kelbo plays is heard. A private PulseAudio server with a null sink stands
 # for the speakers and parec records its monitor while the real kelbo starts on a private X
 # server with trayer:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: the real kelbo on a private X server, with trayer as the tray host.
 # A birthday today and a start-up delay of 1 second: the window "Kelbo" shows, then hides; the
 # icon is embedded in trayer; a left click shows the window again; a right click opens the menu

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test: Kelbo on Wayland with a StatusNotifierItem tray. A headless sway with waybar
 # (module "tray") on a private session bus; the real kelbo with QT_QPA_PLATFORM=wayland and a data
 # file holding a birthday of today and an appointment named "<b>Dentiste</b>". There is no pointer

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs Kelbo from a build into a private DESTDIR and checks what a desktop needs: the binary,
 # the menu entry, the start-at-login entry, the icons, the manual page and the AppStream
 # metainfo; then removes it all again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The real kelbo binary (KELBO_BINARY, defined by the suites that use it) run in one of its

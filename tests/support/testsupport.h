@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Shared by every QtTest suite: the fixtures, reading and writing files, the data-file and table

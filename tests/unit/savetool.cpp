@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program for the tests that inject system errors with strace: saves a one-entry file,
 // or reads one, at the path given, and prints the reason of a failure on standard output.
 // Nothing is written to any descriptor before the save or the read, so an injection that hits

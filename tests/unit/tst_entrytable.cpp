@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An entry typed in the configuration window is checked by the core: which box is wrong and what
 // the user is told. Tables compare exactly with sameAs, loosely with ==.
 

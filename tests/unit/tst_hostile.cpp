@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile data files, made here rather than kept in the repository: huge files, huge lines, NUL
 // bytes, odd line ends, a byte order mark, repeated or short sections, numbers out of every range.
 // Each goes through the real read path and both readers. No crash or hang; the loader keeps at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Birthdays are personal data: a new data folder is private (0700), a new data file and the
 // sound switch too (0600), whatever the umask; a save keeps an existing file's mode and group,
 // and, run as root, its owner, so that a root save never takes a user's own file away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reminder pass and the configuration window's loader read the same records: a section
 // marker met where a record value should be starts the next section in both, and the loader
 // holds every record the pass lists, so that saving what it loaded loses nothing the main window

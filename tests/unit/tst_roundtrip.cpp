@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Property test: random tables saved and loaded again come back cell for cell, and the reminder
 // pass over the saved file lists what the dates in the tables call for on a few days, as computed
 // here with QDate arithmetic.

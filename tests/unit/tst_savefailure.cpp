@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving when the disk says no: a write that fails partway (a file size limit makes the kernel
 // refuse the bytes past it with EFBIG, which holds even for root), a folder that cannot be made
 // because a file stands in its place, and a data file path that is a folder. Each time the save

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the configuration window together, wired as the program wires them: a
 // pass while the configuration window is open on a first run, and the save that ends a first run
 // with the start-up display that follows it.

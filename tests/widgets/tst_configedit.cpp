@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding and deleting entries in the configuration window: the input checks and their messages,
 // the key filters of the boxes, cancelling, and deleting the entry shown.
 #include "tst_configsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options tab and the end of editing: the delay bar and its check box, saving (the file
 // written byte for byte, the main window's pass run before the window closes), answering No,
 // leaving without saving, a save that fails, and a first run from start to the next start.

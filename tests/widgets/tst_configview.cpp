@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration window as it opens: loading, the record view, the count popups, the tab lock,
 // the layout and its texts, and files it cannot take whole.
 #include "tst_configsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user does in the main window: clicks on the lines, "&Masquer", "&Configuration",
 // closing it and quitting.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The day changing under a running Kelbo, and the desktop notifications of today's lines.
 
 #include "tst_principalsupport.h"

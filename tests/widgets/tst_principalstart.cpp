@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window at start: its controls and layout, the lists of a pass, the start-up display,
 // the first run, a data file or folder it cannot use, and the resources it plays and shows.
 

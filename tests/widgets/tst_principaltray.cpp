@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon: the alerts of today, the candle's animation, the tooltip, the clicks and the
 // menu, and a desktop whose tray is missing or comes late.
 
