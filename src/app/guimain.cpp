@@ -5,13 +5,13 @@
 #include "data/state.h"
 #include "guientry.h"
 #include "main/alerts.h"
-#include "main/clock.h"
-#include "main/messages.h"
 #include "main/modicone.h"
 #include "main/notifications.h"
 #include "main/principal.h"
 #include "quitsignals.h"
 #include "singleinstance.h"
+#include "ui/clock.h"
+#include "ui/messages.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -4,9 +4,9 @@
 #include "data/datafile.h"
 #include "datebox.h"
 #include "exchange/vcardimport.h"
-#include "main/clock.h"
-#include "main/messages.h"
 #include "singlelinevalidator.h"
+#include "ui/clock.h"
+#include "ui/messages.h"
 
 #include <QCheckBox>
 #include <QDate>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "daywatch.h"
 
-#include "clock.h"
+#include "ui/clock.h"
 
 #include <QDateTime>
 

@@ -2,16 +2,16 @@
 #include "principal.h"
 
 #include "alerts.h"
-#include "clock.h"
 #include "data/dataaccess.h"
 #include "data/datafile.h"
 #include "data/state.h"
 #include "daywatch.h"
-#include "messages.h"
 #include "modicone.h"
 #include "notifications.h"
 #include "scan/scan.h"
-#include "twips.h"
+#include "ui/clock.h"
+#include "ui/messages.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QDir>

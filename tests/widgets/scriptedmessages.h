@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "main/messages.h"
+#include "ui/messages.h"
 
 #include <QList>
 #include <QStringList>
