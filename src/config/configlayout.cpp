@@ -16,6 +16,9 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 // The big labels were drawn at 13.5 points beside an 8.25-point text; keep that proportion with
@@ -199,36 +202,49 @@ QWidget *Config::buildAppointmentTab()
 
 void Config::scaleWindow()
 {
-    const QList<TextFit> fits = {
-        {SSTab1, {4935, 3075}, {}},
-        {Label10, {1455, 375}, {}},
-        {Command5, {1455, 375}, {}},
-        {Command6, {1815, 375}, {}},
-        {Frame1, {3015, 735}, {}},
-        {Frame2, {3015, 1335}, {}},
-        {Frame3, {3255, 2175}, {}},
-        {Frame4, {3255, 2175}, {}},
-        {Check1, {2535, 255}, {}},
-        {Check2, {2055, 255}, {}},
-        {Label1, {495, 375}, QStringLiteral("59")},
-        {Label2, {1455, 495}, {}},
-        {Label3, {615, 255}, {}},
-        {Label4, {615, 255}, {}},
-        {Label5, {495, 255}, {}},
-        {Label6, {495, 255}, {}},
-        {Label9, {1575, 1700}, {}},
-        {Label11, {1575, 300}, {}},
-        {Command1, {1215, 375}, {}},
-        {Command2, {1215, 375}, {}},
-        {Command3, {1215, 375}, {}},
-        {Command4, {1215, 375}, {}},
-        {Text1, {2175, 285}, QStringLiteral("Ag")},
-        {Text2, {2175, 285}, QStringLiteral("Ag")},
-        {Text4, {375, 285}, QStringLiteral("00")},
-        {Text3, {375, 285}, QStringLiteral("00")},
-        {Text5, {615, 285}, QStringLiteral("0000")},
-        {Text5, {615, 285}, QStringLiteral("????")},
+    // The room of each control's text is the place it was made at; a sample stands for a text
+    // the control shows later.
+    const auto room = [this](const QWidget *widget) {
+        const auto place =
+            std::find_if(m_places.cbegin(), m_places.cend(), [widget](const Placement &placement) {
+                return placement.widget == widget;
+            });
+        Q_ASSERT(place != m_places.cend());
+        return place->twips.size();
     };
+    const QList<std::pair<QWidget *, QString>> texts = {
+        {SSTab1, {}},
+        {Label10, {}},
+        {Command5, {}},
+        {Command6, {}},
+        {Frame1, {}},
+        {Frame2, {}},
+        {Frame3, {}},
+        {Frame4, {}},
+        {Check1, {}},
+        {Check2, {}},
+        {Label1, QStringLiteral("59")},
+        {Label2, {}},
+        {Label3, {}},
+        {Label4, {}},
+        {Label5, {}},
+        {Label6, {}},
+        {Label9, {}},
+        {Label11, {}},
+        {Command1, {}},
+        {Command2, {}},
+        {Command3, {}},
+        {Command4, {}},
+        {Text1, QStringLiteral("Ag")},
+        {Text2, QStringLiteral("Ag")},
+        {Text4, QStringLiteral("00")},
+        {Text3, QStringLiteral("00")},
+        {Text5, QStringLiteral("0000")},
+        {Text5, QStringLiteral("????")},
+    };
+    QList<TextFit> fits;
+    for (const auto &[widget, sample] : texts)
+        fits.append({widget, room(widget), sample});
     m_scale = fittingScale(fits);
     const TwipScale scale(m_scale);
     for (const Placement &place : std::as_const(m_places))

@@ -54,11 +54,6 @@ constexpr QRect Label1Twips(0, 4320, 4695, 255);
 
 constexpr int AnimationIntervalMs = 500;
 
-QRect scaled(const TwipScale &scale, const QRect &twips)
-{
-    return scale.rect(twips.x(), twips.y(), twips.width(), twips.height());
-}
-
 // A button's text with the style's frame and margins around it.
 QSize buttonNeed(const QPushButton *button)
 {
@@ -231,9 +226,9 @@ void Principal::layOut()
     });
     m_scale = scale.factor();
 
-    Frame1->setGeometry(scaled(scale, Frame1Twips));
-    Frame2->setGeometry(scaled(scale, Frame2Twips));
-    Frame3->setGeometry(scaled(scale, Frame3Twips));
+    Frame1->setGeometry(scale.rect(Frame1Twips));
+    Frame2->setGeometry(scale.rect(Frame2Twips));
+    Frame3->setGeometry(scale.rect(Frame3Twips));
     const auto placeList = [&scale](QListWidget *list, int height) {
         list->setGeometry(
             scale.rect(ListInFrameTwips.x(), ListInFrameTwips.y(), ListWidthTwips, height));
@@ -241,9 +236,9 @@ void Principal::layOut()
     placeList(List1, List1HeightTwips);
     placeList(List2, List2HeightTwips);
     placeList(List3, List3HeightTwips);
-    Command2->setGeometry(scaled(scale, Command2Twips));
-    Command1->setGeometry(scaled(scale, Command1Twips));
-    Label1->setGeometry(scaled(scale, Label1Twips));
+    Command2->setGeometry(scale.rect(Command2Twips));
+    Command1->setGeometry(scale.rect(Command1Twips));
+    Label1->setGeometry(scale.rect(Label1Twips));
     setFixedSize(scale.size(ClientTwips.width(), ClientTwips.height()));
 }
 
