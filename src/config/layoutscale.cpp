@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "layoutscale.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
