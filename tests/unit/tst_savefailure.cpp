@@ -213,6 +213,12 @@ private slots:
             probe.exitCode() != 0)
             QSKIP("strace cannot trace here (not installed, or tracing is not allowed)");
 
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' runtime makes system calls of its own, so "the first write" is not
+        // the data file's there; the normal build runs these rows.
+        if (strace.join(u' ').contains(QStringLiteral(":when=")))
+            QSKIP("counted injections do not hold in a sanitizer build");
+#endif
         QTemporaryDir root;
         const QString folder = root.filePath(QStringLiteral("kelbo"));
         const QString path = folder + QStringLiteral("/Kelbconf.ini");
@@ -231,6 +237,12 @@ private slots:
                 arg = path;
         }
         QProcess tool;
+        // LeakSanitizer stops the process with ptrace to look for leaks, which a traced process
+        // cannot allow: in a sanitizer build it would end the tool before its answer is out.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        tool.setProcessEnvironment(env);
         tool.start(QStringLiteral("strace"),
                    QStringList{QStringLiteral("-qq"), QStringLiteral("-f"), QStringLiteral("-o"),
                                QStringLiteral("/dev/null")} +
