@@ -7,7 +7,7 @@
 //  - every dated, named card is added, found already there or named as not fitting; the tables
 //    stay within their capacity;
 //  - the tables, saved and loaded by the configuration window's loader, come back cell for cell
-//    (a name that reads as a number is written as the loader writes numbers).
+//    (names stay text, even one that reads as a number).
 #include "check.h"
 #include "data/datafile.h"
 #include "data/singleline.h"
@@ -27,8 +27,7 @@ bool sameAfterLoading(const EntryTable &loaded, const EntryTable &merged)
         const Entry &l = loaded.at(i);
         const Entry &m = merged.at(i);
         if (l.day.toText() != m.day.toText() || l.month.toText() != m.month.toText() ||
-            l.year.toNumber() != m.year.toNumber() ||
-            !l.name.isIdentical(formatLoadedNumber(m.name.toText())))
+            l.year.toNumber() != m.year.toNumber() || l.name.toText() != m.name.toText())
             return false;
     }
     return true;
