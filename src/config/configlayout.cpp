@@ -2,7 +2,7 @@
 // Builds the configuration window's controls at their places in twips and sizes the window.
 #include "config.h"
 #include "datebox.h"
-#include "layoutscale.h"
+#include "ui/twips.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -213,7 +213,6 @@ void Config::scaleWindow()
         return place->twips.size();
     };
     const QList<std::pair<QWidget *, QString>> texts = {
-        {SSTab1, {}},
         {Label10, {}},
         {Command5, {}},
         {Command6, {}},
@@ -242,11 +241,14 @@ void Config::scaleWindow()
         {Text5, QStringLiteral("0000")},
         {Text5, QStringLiteral("????")},
     };
-    QList<TextFit> fits;
+    // The controls on every tab start this far below the tab control's corner: the tab row must
+    // fit above them.
+    constexpr int TabRowTwips = 600;
+    QList<TextFit> fits = {{SSTab1, {room(SSTab1).width(), TabRowTwips}}};
     for (const auto &[widget, sample] : texts)
         fits.append({widget, room(widget), sample});
-    m_scale = fittingScale(fits);
-    const TwipScale scale(m_scale);
+    const TwipScale scale = TwipScale::fitting(fits);
+    m_scale = scale.factor();
     for (const Placement &place : std::as_const(m_places))
         place.widget->setGeometry(scale.rect(place.twips));
     setFixedSize(scale.px(5175), scale.px(3735));

@@ -26,10 +26,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QStyledItemDelegate>
-#include <QStyleOptionButton>
-#include <QStyleOptionGroupBox>
 #include <QTimer>
 
 const QString Principal::BirthdayClip = QStringLiteral(":/birthday.wav");
@@ -53,38 +50,6 @@ constexpr QRect Command1Twips(2760, 3840, 1815, 345);
 constexpr QRect Label1Twips(0, 4320, 4695, 255);
 
 constexpr int AnimationIntervalMs = 500;
-
-// A button's text with the style's frame and margins around it.
-QSize buttonNeed(const QPushButton *button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-    return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
-}
-
-// A frame's caption: its width with the style's indent on both sides, and the height above
-// the frame's contents, which must stay clear of the list.
-QSize frameCaptionNeed(const QGroupBox *frame, int widthPixels)
-{
-    QStyleOptionGroupBox option;
-    option.initFrom(frame);
-    option.text = frame->title();
-    option.lineWidth = 1;
-    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    option.textAlignment = frame->alignment();
-    option.rect = QRect(0, 0, widthPixels, 1000);
-    const QRect label = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                       QStyle::SC_GroupBoxLabel, frame);
-    return {label.right() + 1 + label.left(), label.bottom() + 1};
-}
-
-QSize labelNeed(const QLabel *label)
-{
-    const QFontMetrics metrics = label->fontMetrics();
-    return {metrics.horizontalAdvance(label->text()) + 2, metrics.height()};
-}
 
 // Keeps every line of a list within the list's width: a longer line gets no wider place, so the
 // list never scrolls sideways and the line is drawn cut with "…" at its end.
@@ -215,14 +180,15 @@ void Principal::layOut()
 {
     for (QWidget *w : findChildren<QWidget *>())
         w->ensurePolished();
-    const int frameWidth = TwipScale().px(ClientTwips.width());
+    // A frame's caption must stay above the list it holds.
+    const QSize captionTwips(ClientTwips.width(), ListInFrameTwips.y());
     const TwipScale scale = TwipScale::fitting({
-        {frameCaptionNeed(Frame1, frameWidth), {Frame1Twips.width(), ListInFrameTwips.y()}},
-        {frameCaptionNeed(Frame2, frameWidth), {Frame2Twips.width(), ListInFrameTwips.y()}},
-        {frameCaptionNeed(Frame3, frameWidth), {Frame3Twips.width(), ListInFrameTwips.y()}},
-        {buttonNeed(Command1), Command1Twips.size()},
-        {buttonNeed(Command2), Command2Twips.size()},
-        {labelNeed(Label1), Label1Twips.size()},
+        {Frame1, captionTwips},
+        {Frame2, captionTwips},
+        {Frame3, captionTwips},
+        {Command1, Command1Twips.size()},
+        {Command2, Command2Twips.size()},
+        {Label1, Label1Twips.size()},
     });
     m_scale = scale.factor();
 

@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTabBar>
 
 class TestConfigView : public QObject
@@ -341,11 +342,30 @@ private slots:
 
     // Every text fits its control whole, no two controls overlap, every control lies within its
     // parent, and the window keeps the layout's proportions.
+    void layoutFitsTheTexts_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("desktop font") << 0;
+        QTest::newRow("large font") << 14;
+        QTest::newRow("very large font") << 18;
+    }
+
     void layoutFitsTheTexts()
     {
+        QFETCH(int, pointSize);
+        const QFont desktopFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+        if (pointSize > 0) {
+            QFont font = desktopFont;
+            font.setPointSize(pointSize);
+            QApplication::setFont(font);
+        }
         ConfigHarness h;
         h.open(QStringLiteral("example.ini"));
         h.window->findChild<QLabel *>(QStringLiteral("Label1"))->setText(QStringLiteral("59"));
+        // Qt sizes a tab's page when the tab is first shown.
+        for (int tab = h.tabs()->count() - 1; tab >= 0; --tab)
+            h.tabs()->setCurrentIndex(tab);
 
         QList<QWidget *> controls;
         QStringList names;
@@ -395,9 +415,13 @@ private slots:
         const QTabBar *bar = h.tabs()->tabBar();
         QVERIFY(bar->sizeHint().width() <= h.tabs()->width());
         QVERIFY(qAbs(double(h.window->width()) / h.window->height() - 5175.0 / 3735) < 0.01);
-        // The controls on a tab are placed from the tab control's corner.
+        // The controls on a tab are placed from the tab control's corner, at the window's scale.
+        const double pixelsPerTwip = double(h.window->width()) / 5175;
         const QPoint frame = h.child("Frame4")->mapTo(h.tabs(), QPoint());
-        QVERIFY(qAbs(double(frame.y()) / frame.x() - 600.0 / 240) < 0.05);
+        QVERIFY2(qAbs(frame.x() - 240 * pixelsPerTwip) <= 1,
+                 qPrintable(QString::number(frame.x())));
+        QVERIFY2(qAbs(frame.y() - 600 * pixelsPerTwip) <= 1,
+                 qPrintable(QString::number(frame.y())));
     }
 
     // The gift box and the handshake on their tabs, and the gift box as the window's icon.
