@@ -25,6 +25,9 @@ namespace
 // today's font.
 constexpr double BigTextRatio = 13.5 / 8.25;
 
+// The window's client area, in twips.
+constexpr QSize ClientTwips(5175, 3735);
+
 void setColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
@@ -251,7 +254,7 @@ void Config::scaleWindow()
     m_scale = scale.factor();
     for (const Placement &place : std::as_const(m_places))
         place.widget->setGeometry(scale.rect(place.twips));
-    setFixedSize(scale.px(5175), scale.px(3735));
+    setFixedSize(scale.size(ClientTwips.width(), ClientTwips.height()));
 
     const qreal ratio = devicePixelRatioF();
     Image2->setPixmap(picture(QStringLiteral(":/giftbox.svg"), Image2->size(), ratio));

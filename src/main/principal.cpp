@@ -36,10 +36,11 @@ const QString Principal::GiftPicture = QStringLiteral(":/giftbox.svg");
 namespace
 {
 // The window's client area and its controls, in twips.
-constexpr QSize ClientTwips(4695, 4530);
-constexpr QRect Frame1Twips(0, 0, 4695, 1575);
-constexpr QRect Frame2Twips(0, 1560, 4695, 1215);
-constexpr QRect Frame3Twips(0, 2760, 4695, 975);
+constexpr int ClientWidthTwips = 4695;
+constexpr QSize ClientTwips(ClientWidthTwips, 4530);
+constexpr QRect Frame1Twips(0, 0, ClientWidthTwips, 1575);
+constexpr QRect Frame2Twips(0, 1560, ClientWidthTwips, 1215);
+constexpr QRect Frame3Twips(0, 2760, ClientWidthTwips, 975);
 constexpr QPoint ListInFrameTwips(120, 240);
 constexpr int ListWidthTwips = 4455;
 constexpr int List1HeightTwips = 1200;
@@ -47,7 +48,7 @@ constexpr int List2HeightTwips = 810;
 constexpr int List3HeightTwips = 615;
 constexpr QRect Command2Twips(120, 3840, 1815, 345);
 constexpr QRect Command1Twips(2760, 3840, 1815, 345);
-constexpr QRect Label1Twips(0, 4320, 4695, 255);
+constexpr QRect Label1Twips(0, 4320, ClientWidthTwips, 255);
 
 constexpr int AnimationIntervalMs = 500;
 
@@ -181,7 +182,7 @@ void Principal::layOut()
     for (QWidget *w : findChildren<QWidget *>())
         w->ensurePolished();
     // A frame's caption must stay above the list it holds.
-    const QSize captionTwips(ClientTwips.width(), ListInFrameTwips.y());
+    const QSize captionTwips(ClientWidthTwips, ListInFrameTwips.y());
     const TwipScale scale = TwipScale::fitting({
         {Frame1, captionTwips},
         {Frame2, captionTwips},
