@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration window as it opens: loading, the record view, the count popups, the tab lock,
 // the layout and its texts, and files it cannot take whole.
+#include "fontsize.h"
 #include "tst_configsupport.h"
 
 #include <QGroupBox>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QTabBar>
 
 class TestConfigView : public QObject
@@ -342,24 +342,12 @@ private slots:
 
     // Every text fits its control whole, no two controls overlap, every control lies within its
     // parent, and the window keeps the layout's proportions.
-    void layoutFitsTheTexts_data()
-    {
-        QTest::addColumn<int>("pointSize");
-        QTest::newRow("desktop font") << 0;
-        QTest::newRow("large font") << 14;
-        QTest::newRow("very large font") << 18;
-    }
+    void layoutFitsTheTexts_data() { addFontSizeRows(); }
 
     void layoutFitsTheTexts()
     {
         QFETCH(int, pointSize);
-        const QFont desktopFont = QApplication::font();
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
-        if (pointSize > 0) {
-            QFont font = desktopFont;
-            font.setPointSize(pointSize);
-            QApplication::setFont(font);
-        }
+        const ApplicationFontSize font(pointSize);
         ConfigHarness h;
         h.open(QStringLiteral("example.ini"));
         h.window->findChild<QLabel *>(QStringLiteral("Label1"))->setText(QStringLiteral("59"));

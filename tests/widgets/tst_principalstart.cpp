@@ -2,6 +2,7 @@
 // The main window at start: its controls and layout, the lists of a pass, the start-up display,
 // the first run, a data file or folder it cannot use, and the resources it plays and shows.
 
+#include "fontsize.h"
 #include "tst_principalsupport.h"
 
 class TestPrincipalStart : public QObject
@@ -46,29 +47,17 @@ private slots:
     }
 
     // The twips are scaled once for the whole window, enough for every fixed text to fit.
-    void layoutFitsTheTexts_data()
-    {
-        QTest::addColumn<int>("pointSize");
-        QTest::newRow("desktop font") << 0;
-        QTest::newRow("large font") << 14;
-        QTest::newRow("very large font") << 20;
-    }
+    void layoutFitsTheTexts_data() { addFontSizeRows(); }
 
     void layoutFitsTheTexts()
     {
         QFETCH(int, pointSize);
-        const QFont desktopFont = QApplication::font();
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
-        if (pointSize > 0) {
-            QFont font = desktopFont;
-            font.setPointSize(pointSize);
-            QApplication::setFont(font);
-        }
+        const ApplicationFontSize font(pointSize);
         Program p;
         const double factor = p.principal.scaleFactor();
         QVERIFY(factor >= 1.0);
         // A font this large cannot fit the twips as they stand: the window must grow.
-        if (pointSize >= 20)
+        if (pointSize >= 18)
             QVERIFY(factor > 1.2);
         const auto px = [factor](int twips) { return twips * factor / 15.0; };
         QVERIFY(qAbs(p.principal.width() - px(4695)) <= 1);
