@@ -8,6 +8,9 @@
 #    GUI_BENCH_RUNS runs (default 5) after one warm-up run of each.
 #  - wake-ups while hidden in the tray, counted with strace attached to the running kelbo over
 #    GUI_BENCH_SECONDS seconds (default 60): with no birthday today, and with one (the candle).
+#  - the birthday tune: time from the map of the main window to the tune's stream on a private
+#    PulseAudio server with a null sink (a birthday today and Kelsnd.wav), median of the runs.
+#    Aim: within 100 ms either way. Skipped without pulseaudio and pactl.
 # Last, the ratios that Kelbo aims at, side by side with their aims and PASS or MISS: start to
 # window shown and peak memory in the tray against the empty window, and, when RATIOS (the file
 # that bench_list --ratios wrote) is given, kelbo --list against remind.
@@ -193,6 +196,62 @@ echo "D-Bus and pool threads). Aim: about once a minute, and about twice a secon
 tray_wakeups "no birthday today"
 tray_wakeups "a birthday today (candle, 500 ms)" birthday-today
 
+# tune_delay N: runs kelbo with a birthday today and Kelsnd.wav, stamping the sound server's new
+# playback streams as they come; prints the milliseconds from the window's map to the first
+# stream (negative when the tune started first).
+tune_delay()
+{
+    local config events=$work/tune.$1.events start shown line stream
+    config=$(fresh_config "tune$1" 1 birthday-today)
+    : >"$config/kelbo/Kelsnd.wav"
+    : >"$events"
+    stdbuf -oL pactl subscribe 2>/dev/null | while read -r line; do
+        [[ $line == *"'new' on sink-input"* ]] && date +%s%N >>"$events"
+    done &
+    local subscriber=$!
+    sleep 0.3
+    start=$(date +%s%N)
+    line=$(XDG_CONFIG_HOME=$config "$watch" --until-hidden Kelbo "$kelbo" 2>>"$work/watch.log") ||
+        failed "kelbo's window did not show and hide"
+    kill "$subscriber" 2>/dev/null
+    pkill -P "$subscriber" 2>/dev/null || true
+    wait "$subscriber" 2>/dev/null || true
+    shown=$(field "$line" shown_ms)
+    stream=$(head -n 1 "$events")
+    [[ -n $stream ]] || failed "no tune was heard in run $1"
+    awk -v s="$stream" -v t="$start" -v w="$shown" 'BEGIN {printf "%.1f\n", (s - t) / 1e6 - w}'
+}
+
+tune_ms=
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+    export PULSE_SERVER="unix:$work/pulse/native"
+    unset PULSE_SINK
+    mkdir -p "$work/pulse"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
+        --load="module-native-protocol-unix socket=$work/pulse/native" \
+        --load="module-null-sink sink_name=speakers" --load="module-always-sink" \
+        >"$work/pulseaudio.log" 2>&1 &
+    KX_PIDS+=($!)
+    sink_ready()
+    {
+        pactl list short sinks 2>/dev/null | grep -q speakers
+    }
+    kx_wait 15 sink_ready || failed "PulseAudio did not start"
+    pactl set-default-sink speakers
+    echo
+    echo "The birthday tune, from the window's map to the tune's stream on a null sink, $runs runs"
+    echo "after a warm-up (aim: within 100 ms):"
+    tune_delay warm >/dev/null
+    : >"$work/tune.runs"
+    for ((i = 1; i <= runs; i++)); do
+        tune_delay "$i" >>"$work/tune.runs"
+    done
+    tune_ms=$(median <"$work/tune.runs")
+    echo "  tune after window shown: $tune_ms ms (runs: $(sort -g "$work/tune.runs" | paste -sd' '))"
+else
+    echo "The birthday tune: skipped (no pulseaudio or pactl)"
+fi
+
 # verdict RATIO AIM: PASS when the ratio is within the aim.
 verdict()
 {
@@ -212,3 +271,7 @@ if [[ -n $ratios ]]; then
 fi
 row "GUI start to window shown" "$k_shown ms" "empty window $m_shown ms" "$shown_ratio" 1.15
 row "peak memory while in the tray" "$k_peak KiB" "empty window $m_peak KiB" "$peak_ratio" 1.20
+if [[ -n $tune_ms ]]; then
+    printf '  %-34s %-12s %-24s %6s %7s  %s\n' "birthday tune after window shown" "$tune_ms ms" "" "" \
+        "+-100" "$(awk -v t="$tune_ms" 'BEGIN {print (t <= 100 && t >= -100 ? "PASS" : "MISS")}')"
+fi

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "sound/clipplayer.h"
+
 #include <memory>
 #include <QString>
-
-class QSoundEffect;
 
 // The two sounds of a reminder pass. Tests count the calls instead of hearing them.
 class Alerts
@@ -19,22 +19,33 @@ public:
 
 // The real sounds, both through the sound system: the birthday clip, and the built-in beep clip.
 // The window system's bell is muted on most desktops and does not exist on Wayland, so the beep
-// is a clip too. A clip that cannot be played stays silent; nothing is reported.
+// is a clip too. The sound system is loaded (the kelbo-sound library) when the first clip is
+// about to play, and tried once only: without it every clip stays silent, which is said once on
+// stderr and never in a box.
 class SystemAlerts : public Alerts
 {
 public:
     // The beep among the resources.
     static const QString BeepClip;
 
-    SystemAlerts();
+    // The sound library in the folder of the library or program that this code is part of.
+    static QString libraryBesideThisCode();
+
+    explicit SystemAlerts(const QString &soundLibrary = libraryBesideThisCode());
     ~SystemAlerts() override;
 
     void playBirthdaySound(const QString &clip) override;
     void beep() override;
 
 private:
-    // Each made on its first use only: opening the sound system costs time at start-up. Two
-    // effects, so that a beep never cuts the tune short when both fall in one pass.
-    std::unique_ptr<QSoundEffect> m_tune;
-    std::unique_ptr<QSoundEffect> m_beep;
+    void play(std::unique_ptr<ClipPlayer> &player, const QString &clip);
+    bool loadSoundLibrary();
+
+    QString m_soundLibrary;
+    enum class Load { NotTried, Loaded, Failed } m_load = Load::NotTried;
+    KelboSoundNewPlayer m_newPlayer = nullptr;
+    // Each made on its first use. Two players, so that a beep never cuts the tune short when
+    // both fall in one pass.
+    std::unique_ptr<ClipPlayer> m_tune;
+    std::unique_ptr<ClipPlayer> m_beep;
 };

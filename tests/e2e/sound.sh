@@ -6,6 +6,7 @@
 #   a birthday today with Kelsnd.wav: the tune, a sound of about 2.6 s;
 #   a birthday today without Kelsnd.wav: silence;
 #   an appointment of today (without Kelsnd.wav): the short beep.
+# The multimedia libraries are loaded only in a run that plays something.
 # Usage: sound.sh KELBO_BINARY
 set -uo pipefail
 
@@ -71,6 +72,13 @@ run()
     XDG_CONFIG_HOME="$config" "$kelbo" >"$work/kelbo-$name.log" 2>&1 &
     local pid=$!
     wait "$recorder"
+    # Whether the sound system was loaded into the running Kelbo.
+    if grep -q 'libQt6Multimedia' "/proc/$pid/maps" 2>/dev/null; then
+        echo yes >"$work/$name.multimedia"
+    else
+        echo no >"$work/$name.multimedia"
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "$name: kelbo ended before the recording did"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     [[ -s "$work/$name.raw" ]] || fail "$name: nothing recorded"
@@ -87,14 +95,17 @@ step "a birthday today with Kelsnd.wav: the tune"
 heard=$(run tune Alice "" yes)
 echo "heard ${heard} s"
 between "$heard" 2.3 3.0 || fail "the tune lasted ${heard} s, not about 2.6 s"
+[[ $(cat "$work/tune.multimedia") == yes ]] || fail "the tune played without the sound system?"
 
 step "a birthday today without Kelsnd.wav: silence"
 heard=$(run silence Alice "" no)
 echo "heard ${heard} s"
 between "$heard" 0 0 || fail "${heard} s of sound without Kelsnd.wav"
+[[ $(cat "$work/silence.multimedia") == no ]] || fail "a run with nothing to play loaded the sound system"
 
 step "an appointment of today: the short beep"
 heard=$(run beep "" Dentiste no)
 echo "heard ${heard} s"
 between "$heard" 0.1 0.5 || fail "the beep lasted ${heard} s"
+[[ $(cat "$work/beep.multimedia") == yes ]] || fail "the beep played without the sound system?"
 echo "PASS"

@@ -33,6 +33,8 @@ binary=$dest$prefix/bin/kelbo
 # at its first step, once the library is loaded and running.
 gui=$(find "$dest$prefix" -name 'libkelbo-gui.so')
 [[ $gui == "$dest$prefix"/lib*/kelbo/libkelbo-gui.so ]] || fail "no GUI library in lib/kelbo: '$gui'"
+# The sound library, which the GUI library loads from its own folder when a clip is to play.
+[[ -f $(dirname "$gui")/libkelbo-sound.so ]] || fail "no sound library beside the GUI library"
 gui_start()
 {
     (

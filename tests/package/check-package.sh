@@ -64,6 +64,16 @@ installed=yes
 }
 dpkg-query -L kelbo | sort >"$work/package-files"
 
+step "the desktop program's libraries"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for library in libkelbo-gui.so libkelbo-sound.so; do
+    grep -qx "/usr/lib/$multiarch/kelbo/$library" "$work/package-files" ||
+        fail "the package has no /usr/lib/$multiarch/kelbo/$library"
+done
+# The sound library is loaded, not linked; the package still needs what it links.
+dpkg-query -W -f='${Depends}\n' kelbo | grep -q 'libqt6multimedia6' ||
+    fail "the package does not depend on QtMultimedia: $(dpkg-query -W -f='${Depends}' kelbo)"
+
 step "kelbo --version"
 out=$(/usr/bin/kelbo --version) || fail "kelbo --version failed"
 echo "$out"
