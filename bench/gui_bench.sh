@@ -205,16 +205,15 @@ tune_delay()
     config=$(fresh_config "tune$1" 1 birthday-today)
     : >"$config/kelbo/Kelsnd.wav"
     : >"$events"
-    stdbuf -oL pactl subscribe 2>/dev/null | while read -r line; do
+    stdbuf -oL pactl subscribe 2>/dev/null > >(while read -r line; do
         [[ $line == *"'new' on sink-input"* ]] && date +%s%N >>"$events"
-    done &
+    done) &
     local subscriber=$!
     sleep 0.3
     start=$(date +%s%N)
     line=$(XDG_CONFIG_HOME=$config "$watch" --until-hidden Kelbo "$kelbo" 2>>"$work/watch.log") ||
         failed "kelbo's window did not show and hide"
     kill "$subscriber" 2>/dev/null
-    pkill -P "$subscriber" 2>/dev/null || true
     wait "$subscriber" 2>/dev/null || true
     shown=$(field "$line" shown_ms)
     stream=$(head -n 1 "$events")

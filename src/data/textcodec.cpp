@@ -1,18 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "textcodec.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
-constexpr char CodePage[] = "windows-1252";
+// windows-1252 is ISO 8859-1 but for the bytes 0x80 to 0x9F, which hold these characters; the
+// five bytes the code page leaves unassigned stand for the C1 controls of the same value, as in
+// the system's conversion tables. Written here rather than asked of the system's converter: that
+// one loads its conversion data for every file read, which costs more than reading the file.
+constexpr char16_t HighBytes[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 0x88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
+};
 
 bool isAscii(const QByteArray &bytes)
 {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+QString fromCodePage(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? HighBytes[byte - 0x80] : char16_t(byte));
+    }
+    return text;
+}
+
+// The windows-1252 bytes of text, or false when a character has none.
+bool toCodePage(const QString &text, QByteArray *bytes)
+{
+    bytes->resize(text.size());
+    char *out = bytes->data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *out++ = char(u);
+            continue;
+        }
+        const auto found = std::find(std::begin(HighBytes), std::end(HighBytes), u);
+        if (found == std::end(HighBytes))
             return false;
+        *out++ = char(0x80 + (found - std::begin(HighBytes)));
     }
     return true;
 }
@@ -25,17 +61,15 @@ QString decodeDataFile(const QByteArray &bytes)
     // Checked before decoding: a windows-1252 file is then decoded once, not twice.
     if (!isAscii(bytes) && bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
-    QStringDecoder codePage(CodePage);
-    return codePage(bytes);
+    return fromCodePage(bytes);
 }
 
 QByteArray encodeDataFile(const QString &text)
 {
-    QStringEncoder codePage(CodePage);
-    QByteArray bytes = codePage(text);
-    // Reading back catches characters the code page cannot hold, and the rare text whose
-    // windows-1252 bytes would read as UTF-8 (a literal "Ã©").
-    if (!codePage.hasError() && decodeDataFile(bytes) == text)
+    QByteArray bytes;
+    // Reading back catches the rare text whose windows-1252 bytes would read as UTF-8 (a literal
+    // "Ã©").
+    if (toCodePage(text, &bytes) && decodeDataFile(bytes) == text)
         return bytes;
     return text.toUtf8();
 }

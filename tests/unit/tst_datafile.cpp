@@ -4,6 +4,8 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QHash>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -275,6 +277,38 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(decodeDataFile(bytes), text);
+    }
+
+    // The code page, byte for byte and character for character, against the system's converter:
+    // each byte reads as the system reads it, and a character is written as the byte that reads
+    // back as it, or as UTF-8 when no byte does.
+    void codePageMatchesTheSystemConverter()
+    {
+        QStringDecoder system("windows-1252");
+        QVERIFY(system.isValid());
+        QHash<char16_t, char> byteOf;
+        for (int byte = 0; byte < 256; ++byte) {
+            const QByteArray one(1, char(byte));
+            const QString expected = system(one);
+            QCOMPARE(expected.size(), 1);
+            QCOMPARE(decodeDataFile(one), expected);
+            byteOf.insert(expected.at(0).unicode(), char(byte));
+        }
+        for (int u = 0; u < 0x10000; ++u) {
+            if (QChar::isSurrogate(char32_t(u)))
+                continue;
+            const QString text{QChar(char16_t(u))};
+            const auto byte = byteOf.constFind(char16_t(u));
+            const QByteArray expected =
+                byte != byteOf.cend() ? QByteArray(1, *byte) : text.toUtf8();
+            if (encodeDataFile(text) != expected)
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(u, 4, 16, QLatin1Char('0'))));
+        }
+        // Mixed in one text, and a character without a byte making the whole text UTF-8.
+        QCOMPARE(encodeDataFile(QStringLiteral("Zoé € œ \u0081")),
+                 QByteArray("Zo\xe9 \x80 \x9c \x81"));
+        QCOMPARE(encodeDataFile(QStringLiteral("Zoé Łukasz")),
+                 QStringLiteral("Zoé Łukasz").toUtf8());
     }
 
     void loaderReadsLineByLine_data()
