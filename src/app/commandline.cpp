@@ -3,8 +3,9 @@
 
 #include "data/datafile.h"
 #include "data/systemerror.h"
-#include "exchange/icalendar.h"
+#include "exchange/icsentry.h"
 #include "exchange/vcardimport.h"
+#include "modules.h"
 #include "reloadrequest.h"
 #include "scan/listing.h"
 #include "scan/scan.h"
@@ -166,8 +167,17 @@ int exportCalendar(const QString &path)
     const std::optional<DataFile> data = readTables();
     if (!data)
         return UsageError;
-    const QByteArray calendar = exportICalendar(
-        data->tables.BirthdayTable, data->tables.AppointmentTable, QDateTime::currentDateTimeUtc());
+    std::string error;
+    const auto write = reinterpret_cast<KelboIcsExport>(
+        kelboLibraryEntry(KelboIcsLibraryName, KelboIcsExportName, &error));
+    if (!write) {
+        print(stderr, QStringLiteral("Impossible d'exporter le calendrier : %1\n")
+                          .arg(QString::fromLocal8Bit(error.c_str())));
+        return Failure;
+    }
+    const QDateTime stamp = QDateTime::currentDateTimeUtc();
+    QByteArray calendar;
+    write(&data->tables.BirthdayTable, &data->tables.AppointmentTable, &stamp, &calendar);
     if (path.isEmpty()) {
         std::fwrite(calendar.constData(), 1, size_t(calendar.size()), stdout);
         std::fflush(stdout);

@@ -9,3 +9,4 @@ extern "C" int kelbo_gui_main(int argc, char *argv[]);
 
 using KelboGuiMain = decltype(&kelbo_gui_main);
 inline constexpr char KelboGuiMainName[] = "kelbo_gui_main";
+inline constexpr char KelboGuiLibraryName[] = "libkelbo-gui.so";

@@ -59,6 +59,24 @@ grep -q '^Kelbo ne peut pas démarrer : .*libkelbo-gui.so' "$scratch/gui.out" ||
 "$binary" --version | grep -q '^Kelbo ' || fail "without its GUI library kelbo --version does not run"
 mv "$scratch/gui.away" "$gui"
 
+# The calendar export is a library of its own too, loaded for --export-ics only.
+ics=$(dirname "$gui")/libkelbo-ics.so
+[[ -f $ics ]] || fail "no calendar library beside the GUI library"
+mkdir -p "$scratch/config/kelbo"
+cp "$src/tests/fixtures/example.ini" "$scratch/config/kelbo/Kelbconf.ini"
+XDG_CONFIG_HOME="$scratch/config" LD_DEBUG=libs "$binary" --export-ics >"$scratch/ics.out" 2>"$scratch/ics.err" ||
+    fail "the installed kelbo --export-ics failed: $(grep -v '^ *[0-9]*:' "$scratch/ics.err")"
+grep -q "calling init: $dest/.*/libkelbo-ics.so" "$scratch/ics.err" ||
+    fail "the installed kelbo did not load the installed calendar library"
+grep -q '^BEGIN:VCALENDAR' "$scratch/ics.out" || fail "kelbo --export-ics wrote no calendar"
+mv "$ics" "$scratch/ics.away"
+status=0
+XDG_CONFIG_HOME="$scratch/config" "$binary" --export-ics >/dev/null 2>"$scratch/ics.err" || status=$?
+[[ $status == 1 ]] || fail "kelbo --export-ics without its library ended with status $status"
+grep -q "^Impossible d'exporter le calendrier : .*libkelbo-ics.so" "$scratch/ics.err" ||
+    fail "kelbo --export-ics without its library said: $(cat "$scratch/ics.err")"
+mv "$scratch/ics.away" "$ics"
+
 menu=$dest$prefix/share/applications/kelbo.desktop
 login=$dest$autostart/kelbo.desktop
 for entry in "$menu" "$login"; do

@@ -169,25 +169,28 @@ private slots:
                  qPrintable(version.out));
     }
 
-    // The command-line modes never load the desktop program's libraries: the dynamic loader's
-    // own trace lists every shared library the process opened.
+    // The command-line modes never load the desktop program's libraries, and only the export
+    // loads the calendar library: the dynamic loader's own trace lists every shared library the
+    // process opened.
     void modesLoadQtCoreOnly_data()
     {
         QTest::addColumn<bool>("withFile");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("calendar");
 
-        QTest::newRow("list") << true << QStringList{"--list", "--date", "2026-03-12"} << 0;
-        QTest::newRow("list without data file") << false << QStringList{"--list"} << 2;
-        QTest::newRow("help") << false << QStringList{"--help"} << 0;
-        QTest::newRow("version") << false << QStringList{"--version"} << 0;
-        QTest::newRow("unknown option") << false << QStringList{"--bogus"} << 2;
+        QTest::newRow("list") << true << QStringList{"--list", "--date", "2026-03-12"} << 0
+                              << false;
+        QTest::newRow("list without data file") << false << QStringList{"--list"} << 2 << false;
+        QTest::newRow("help") << false << QStringList{"--help"} << 0 << false;
+        QTest::newRow("version") << false << QStringList{"--version"} << 0 << false;
+        QTest::newRow("unknown option") << false << QStringList{"--bogus"} << 2 << false;
         const QString contacts = QStringLiteral(KELBO_FIXTURES "/vcard/v3-two-cards.vcf");
         QTest::newRow("import, dry run")
-            << true << QStringList{"--import", contacts, "--dry-run"} << 0;
+            << true << QStringList{"--import", contacts, "--dry-run"} << 0 << false;
         // A real import also asks a running Kelbo, over its socket, whether it may write.
-        QTest::newRow("import") << true << QStringList{"--import", contacts} << 0;
-        QTest::newRow("export") << true << QStringList{"--export-ics"} << 0;
+        QTest::newRow("import") << true << QStringList{"--import", contacts} << 0 << false;
+        QTest::newRow("export") << true << QStringList{"--export-ics"} << 0 << true;
     }
 
     void modesLoadQtCoreOnly()
@@ -195,6 +198,7 @@ private slots:
         QFETCH(bool, withFile);
         QFETCH(QStringList, args);
         QFETCH(int, status);
+        QFETCH(bool, calendar);
 
         QTemporaryDir config;
         if (withFile)
@@ -223,6 +227,9 @@ private slots:
             QStringLiteral("^(libQt6(Gui|Widgets|Multimedia|Network|DBus|Svg)|libkelbo-gui)"));
         const QStringList loaded = libraries.filter(unwanted);
         QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u' ')));
+        const bool calendarLoaded = libraries.contains(QStringLiteral("libical.so.3")) ||
+                                    libraries.contains(QStringLiteral("libkelbo-ics.so"));
+        QVERIFY2(calendarLoaded == calendar, qPrintable(libraries.join(u' ')));
     }
 };
 

@@ -1,0 +1,35 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Kelbo's own libraries that are loaded, never linked: the desktop program (kelbo-gui), the sound
+# system (kelbo-sound) and the iCalendar export (kelbo-ics). They all live in Kelbo's private
+# library folder, KELBO_MODULE_DIR from the folder of the kelbo executable, the same in the build
+# tree as once installed; each exports its entry point only (MAP, a linker version script), so the
+# copies of the static libraries inside it stay private to it.
+#
+# kelbo_add_module(NAME SOURCES... MAP VERSION_SCRIPT [LIBRARIES LIBS...])
+include(GNUInstallDirs)
+file(RELATIVE_PATH KELBO_MODULE_DIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/kelbo)
+cmake_path(ABSOLUTE_PATH KELBO_MODULE_DIR BASE_DIRECTORY ${PROJECT_BINARY_DIR}/src
+           NORMALIZE OUTPUT_VARIABLE KELBO_MODULE_BUILD_DIR)
+cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${KELBO_MODULE_BUILD_DIR} kelbo_module_in_build)
+if(NOT kelbo_module_in_build)
+    message(FATAL_ERROR "Kelbo's library folder, ${KELBO_MODULE_DIR} from the program's, would "
+                        "fall outside the build tree; choose CMAKE_INSTALL_LIBDIR under the prefix")
+endif()
+
+function(kelbo_add_module name)
+    cmake_parse_arguments(ARG "" "MAP" "LIBRARIES" ${ARGN})
+    set(map ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_MAP})
+    add_library(${name} MODULE ${ARG_UNPARSED_ARGUMENTS} ${ARG_MAP})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} kelbo_warnings)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON
+                                             LIBRARY_OUTPUT_DIRECTORY ${KELBO_MODULE_BUILD_DIR})
+    target_link_options(${name} PRIVATE LINKER:--version-script=${map})
+    # A library the module needs but does not link shows at link time, not at the user's start.
+    # Not with the sanitizers: clang leaves their runtime to the executable.
+    if(NOT KELBO_SANITIZE AND NOT KELBO_FUZZ)
+        target_link_options(${name} PRIVATE LINKER:--no-undefined)
+    endif()
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kelbo)
+endfunction()
