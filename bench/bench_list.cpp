@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times "kelbo --list" on a data file of 1000 birthdays and 1000 appointments against its peer,
 // the terminal reminder remind, reading the same entries for the same date (each birthday and
-// appointment announced 14 days ahead, birthdays with the age), and against a plain /bin/true
-// (the cost of starting any process): whole processes started in turn (A B C A B C ...). Prints
+// appointment announced 14 days ahead, birthdays with the age), against a plain /bin/true (the
+// cost of starting any process) and against qtcore_read, a QtCore-only program that reads the same
+// file (the cost of starting QtCore): whole processes started in turn (A B C D A B C D ...). Prints
 // the medians and the medians of the pairwise ratios, checks the aim (kelbo within 1.2 times
 // remind) and prints PASS or MISS; then the peak memory of each, as /usr/bin/time reports it.
 // With --ratios FILE it also appends the remind comparison to FILE as one line
@@ -200,24 +201,31 @@ int main(int argc, char *argv[])
     const std::vector<const char *> peer = {remind.constData(), "-q", remindersPath.constData(),
                                             "2026-03-12", nullptr};
     const std::vector<const char *> plain = {"/bin/true", nullptr};
+    const QByteArray dataFile =
+        QFile::encodeName(config.filePath(QStringLiteral("kelbo/Kelbconf.ini")));
+    const std::vector<const char *> floor = {QTCORE_READ, dataFile.constData(), nullptr};
     for (int i = 0; i < 2; ++i) { // warm-up: caches, dynamic loader
         runOnce(list);
         runOnce(peer);
         runOnce(plain);
+        runOnce(floor);
     }
-    std::vector<Run> a, b, c;
-    std::vector<double> peerRatios, plainRatios;
+    std::vector<Run> a, b, c, d;
+    std::vector<double> peerRatios, plainRatios, floorRatios, floorPeerRatios;
     for (int i = 0; i < runs; ++i) {
         a.push_back(runOnce(list));
         b.push_back(runOnce(peer));
         c.push_back(runOnce(plain));
-        if (!a.back().ok || !b.back().ok || !c.back().ok) {
-            std::fprintf(stderr, "a run failed: %s --list, remind or /bin/true\n",
+        d.push_back(runOnce(floor));
+        if (!a.back().ok || !b.back().ok || !c.back().ok || !d.back().ok) {
+            std::fprintf(stderr, "a run failed: %s --list, remind, /bin/true or qtcore_read\n",
                          kelbo.constData());
             return 1;
         }
         peerRatios.push_back(a.back().wallSeconds / b.back().wallSeconds);
         plainRatios.push_back(a.back().wallSeconds / c.back().wallSeconds);
+        floorRatios.push_back(a.back().wallSeconds / d.back().wallSeconds);
+        floorPeerRatios.push_back(d.back().wallSeconds / b.back().wallSeconds);
     }
     std::printf("kelbo --list on 1000 birthdays and 1000 appointments against remind on the same "
                 "entries and /bin/true, %d runs each, in turn:\n",
@@ -225,10 +233,12 @@ int main(int argc, char *argv[])
     report("kelbo --list", a);
     report("remind", b);
     report("/bin/true", c);
+    report("qtcore_read", d);
     const double ratio = median(peerRatios);
     std::printf(
-        "  wall time ratio (median of pairs): %.2f against remind, %.1f against /bin/true\n", ratio,
-        median(plainRatios));
+        "  wall time ratio (median of pairs): %.2f against remind, %.1f against /bin/true, %.2f "
+        "against qtcore_read (which is itself %.2f times remind)\n",
+        ratio, median(plainRatios), median(floorRatios), median(floorPeerRatios));
     std::printf("  aim: kelbo --list at most %.2f times remind: %s\n", ListAim,
                 ratio <= ListAim ? "PASS" : "MISS");
     if (!ratiosPath.isEmpty()) {

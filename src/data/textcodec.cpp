@@ -2,6 +2,7 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -19,17 +20,27 @@ constexpr char16_t HighBytes[32] = {
 
 bool isAscii(const QByteArray &bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Eight bytes at a time: a data file is read at every pass.
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    return std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 QString fromCodePage(const QByteArray &bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
+    // ISO 8859-1 first, which Qt converts fast, then the few bytes that differ.
+    QString text = QString::fromLatin1(bytes);
     QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? HighBytes[byte - 0x80] : char16_t(byte));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = out[i].unicode();
+        if (u >= 0x80 && u < 0xA0)
+            out[i] = QChar(HighBytes[u - 0x80]);
     }
     return text;
 }
@@ -58,8 +69,10 @@ QString decodeDataFile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
     // Checked before decoding: a windows-1252 file is then decoded once, not twice.
-    if (!isAscii(bytes) && bytes.isValidUtf8())
+    if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
     return fromCodePage(bytes);
 }
