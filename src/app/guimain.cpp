@@ -11,6 +11,7 @@
 #include "quitsignals.h"
 #include "singleinstance.h"
 #include "ui/clock.h"
+#include "ui/icons.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The program lives on in the tray while its windows are hidden or closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/giftbox.svg")));
+    QApplication::setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
     // Kelbo speaks French whatever the user's locale, Qt's own texts included.
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_fr"),

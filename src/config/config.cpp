@@ -6,6 +6,7 @@
 #include "exchange/vcardimport.h"
 #include "singlelinevalidator.h"
 #include "ui/clock.h"
+#include "ui/icons.h"
 #include "ui/messages.h"
 
 #include <QCheckBox>
@@ -65,8 +66,7 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
     setObjectName(QStringLiteral("Config"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Configuration Kelbo"));
-    if (const QString icon = QStringLiteral(":/giftbox.svg"); QFileInfo::exists(icon))
-        setWindowIcon(QIcon(icon));
+    setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
     buildWindow();
     scaleWindow();
 

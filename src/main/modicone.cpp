@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modicone.h"
 
+#include "ui/icons.h"
+
 #include <QMenu>
 #include <QTextDocument>
 
@@ -26,13 +28,13 @@ int codeOf(QSystemTrayIcon::ActivationReason reason)
 constexpr int BalloonMs = 10000;
 } // namespace
 
-Modicone::Modicone(QObject *parent) : Modicone(&TrayPresence::current, defaultFramePaths(), parent)
+Modicone::Modicone(QObject *parent) : Modicone(&TrayPresence::current, defaultFrameNames(), parent)
 {
 }
 
-Modicone::Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringList &framePaths,
+Modicone::Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringList &frameNames,
                    QObject *parent)
-    : QObject(parent), m_trayKind(std::move(trayKind)), m_framePaths(framePaths)
+    : QObject(parent), m_trayKind(std::move(trayKind)), m_frameNames(frameNames)
 {
     m_look.setObjectName(QStringLiteral("TrayLook"));
     m_look.setInterval(LookIntervalMs);
@@ -45,10 +47,10 @@ Modicone::Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringLi
 
 Modicone::~Modicone() = default;
 
-QStringList Modicone::defaultFramePaths()
+QStringList Modicone::defaultFrameNames()
 {
-    return {QStringLiteral(":/candle1.svg"), QStringLiteral(":/candle2.svg"),
-            QStringLiteral(":/candle3.svg"), QStringLiteral(":/candle4.svg")};
+    return {QStringLiteral("candle1"), QStringLiteral("candle2"), QStringLiteral("candle3"),
+            QStringLiteral("candle4")};
 }
 
 QString Modicone::recordTip(const QString &tip)
@@ -97,8 +99,8 @@ void Modicone::setContextMenu(QMenu *menu)
 Modicone::Setup Modicone::setup(const QString &tip)
 {
     QList<QIcon> frames;
-    for (const QString &path : m_framePaths) {
-        const QIcon icon(path);
+    for (const QString &name : m_frameNames) {
+        const QIcon icon = kelboIcon(name);
         if (icon.pixmap(32, 32).isNull())
             return Setup::FramesMissing;
         frames.append(icon);

@@ -53,12 +53,12 @@ public:
 
     // The real tray and the candle frames of the resources.
     explicit Modicone(QObject *parent = nullptr);
-    // trayKind tells which tray the desktop has now; framePaths name the frames.
-    Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringList &framePaths,
+    // trayKind tells which tray the desktop has now; frameNames name the frames (ui/icons.h).
+    Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringList &frameNames,
              QObject *parent = nullptr);
     ~Modicone() override;
 
-    static QStringList defaultFramePaths();
+    static QStringList defaultFrameNames();
     // A tooltip as the record keeps it.
     static QString recordTip(const QString &tip);
     // The tooltip text handed to the tray: the record's text without its padding, written so
@@ -119,7 +119,7 @@ private:
     void putIn();
 
     std::function<TrayPresence::Kind()> m_trayKind;
-    QStringList m_framePaths;
+    QStringList m_frameNames;
     QList<QIcon> m_frames;
     TrayRecord m_record;
     bool m_setUp = false;

@@ -2,6 +2,7 @@
 #include "notifications.h"
 
 #include "modicone.h"
+#include "ui/icons.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -40,7 +41,7 @@ bool serviceOnTheBus(QDBusConnection &bus)
 // sample, channels, then the RGBA bytes. A hint needs no file, so it works with any service.
 QVariant imageData(const QString &picture)
 {
-    const QImage image = QIcon(picture)
+    const QImage image = kelboIcon(picture)
                              .pixmap(PictureSize, PictureSize)
                              .toImage()
                              .convertToFormat(QImage::Format_RGBA8888);

@@ -14,7 +14,8 @@ public:
     // A message shown by the tray icon, for a desktop without a notification service.
     virtual void showInTray(const QString &title, const QString &text) = 0;
     // A message of Kelbo's own through the desktop's notification service, with the picture of
-    // the resource `picture`; false, and nothing sent, when the session has no such service.
+    // the icon named `picture` (ui/icons.h); false, and nothing sent, when the session has no such
+    // service.
     virtual bool sendToDesktop(const QString &title, const QString &text,
                                const QString &picture) = 0;
 };

@@ -10,6 +10,7 @@
 #include "notifications.h"
 #include "scan/scan.h"
 #include "ui/clock.h"
+#include "ui/icons.h"
 #include "ui/messages.h"
 #include "ui/twips.h"
 
@@ -30,8 +31,8 @@
 #include <QTimer>
 
 const QString Principal::BirthdayClip = QStringLiteral(":/birthday.wav");
-const QString Principal::CandlePicture = QStringLiteral(":/candle1.svg");
-const QString Principal::GiftPicture = QStringLiteral(":/giftbox.svg");
+const QString Principal::CandlePicture = QStringLiteral("candle1");
+const QString Principal::GiftPicture = QStringLiteral("giftbox");
 
 namespace
 {
@@ -97,7 +98,7 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
       m_notifications(notifications)
 {
     setObjectName(QStringLiteral("Principal"));
-    setWindowIcon(QIcon(QStringLiteral(":/giftbox.svg")));
+    setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
     createControls();
     layOut();
     connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);

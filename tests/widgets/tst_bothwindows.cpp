@@ -42,7 +42,7 @@ template <typename T> T *control(QWidget *window, const char *name)
 // The program's windows with stand-ins for the date, the sounds, the message boxes and the tray.
 struct Program {
     Program()
-        : tray([] { return TrayPresence::Kind::XEmbed; }, Modicone::defaultFramePaths()),
+        : tray([] { return TrayPresence::Kind::XEmbed; }, Modicone::defaultFrameNames()),
           principal(state, messages, alerts, clock, tray, notifications),
           opener(state, messages, clock, principal)
     {

@@ -209,19 +209,17 @@ private slots:
             << QStringList{"tray: Aujourd'hui dernier jour pour : Dentiste"} << none;
         // With a notification service, Kelbo's own message goes there, tray or not: the candle
         // for a birthday, the gift box for appointments only.
-        QTest::newRow("a service and a tray")
-            << today << Today << today << Today << true << true
-            << QStringList{"bus candle1.svg: " + todayLines} << none;
+        QTest::newRow("a service and a tray") << today << Today << today << Today << true << true
+                                              << QStringList{"bus candle1: " + todayLines} << none;
         QTest::newRow("a service, an appointment of today")
             << dataFile({}, {dentist, meeting}) << Today << QByteArray() << Today << true << true
-            << QStringList{"bus giftbox.svg: Aujourd'hui dernier jour pour : Dentiste"} << none;
-        QTest::newRow("a service and no tray")
-            << today << Today << today << Today << false << true
-            << QStringList{"bus candle1.svg: " + todayLines} << none;
+            << QStringList{"bus giftbox: Aujourd'hui dernier jour pour : Dentiste"} << none;
+        QTest::newRow("a service and no tray") << today << Today << today << Today << false << true
+                                               << QStringList{"bus candle1: " + todayLines} << none;
         QTest::newRow("a service and no tray, the next day")
             << twoDays << Today << twoDays << Today.addDays(1) << false << true
-            << QStringList{"bus candle1.svg: C'est l'anniversaire Marc aujourd'hui !"}
-            << QStringList{"bus candle1.svg: C'est l'anniversaire Marc aujourd'hui !"};
+            << QStringList{"bus candle1: C'est l'anniversaire Marc aujourd'hui !"}
+            << QStringList{"bus candle1: C'est l'anniversaire Marc aujourd'hui !"};
         // Neither a service nor a tray yet: the message waits for the icon (lateTray).
         QTest::newRow("no service, no tray")
             << today << Today << today << Today << false << false << none << none;

@@ -368,18 +368,40 @@ private slots:
         QVERIFY(p.list("List1")->count() > 0);
     }
 
+    // The icons, at every size a tray, a title bar or a notification asks for, and the
+    // configuration window's two pictures.
     void resources_data()
     {
-        QTest::addColumn<QString>("path");
-        for (const char *name : {":/giftbox.svg", ":/handshake.svg", ":/candle1.svg",
-                                 ":/candle2.svg", ":/candle3.svg", ":/candle4.svg"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("icon");
+        for (const char *name : {"giftbox", "candle1", "candle2", "candle3", "candle4"})
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        for (const char *name : {":/giftbox.svg", ":/handshake.svg"})
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
     }
 
     void resources()
     {
-        QFETCH(QString, path);
-        QVERIFY(!QIcon(path).pixmap(32, 32).isNull());
+        QFETCH(QString, name);
+        QFETCH(bool, icon);
+        if (!icon) {
+            QVERIFY(!QIcon(name).pixmap(32, 32).isNull());
+            return;
+        }
+        const QIcon drawn = kelboIcon(name);
+        for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
+            const QPixmap pixmap = drawn.pixmap(size, size);
+            QCOMPARE(pixmap.size(), QSize(size, size));
+            // Drawn, not blank: some pixels are opaque, and the corners are not.
+            const QImage image = pixmap.toImage();
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+            int opaque = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    opaque += qAlpha(image.pixel(x, y)) == 255;
+            QVERIFY2(opaque >= size, qPrintable(QString::number(size)));
+        }
+        QVERIFY(kelboIcon(QStringLiteral("no-such-icon")).isNull());
     }
 
     // Both built-in clips: 8-bit mono 22050 Hz PCM. The birthday tune has 58579 bytes of samples

@@ -13,6 +13,7 @@
 #include "scan/scan.h"
 #include "scriptedmessages.h"
 #include "testsupport.h"
+#include "ui/icons.h"
 #include "windowfakes.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ protected:
 // presence. `trayKind` is the tray the desktop has at each look; a test may change it.
 struct Program {
     explicit Program(bool trayAvailable = true,
-                     const QStringList &frames = Modicone::defaultFramePaths())
+                     const QStringList &frames = Modicone::defaultFrameNames())
         : trayKind(trayAvailable ? TrayPresence::Kind::XEmbed : TrayPresence::Kind::None),
           tray(
               [this] {
@@ -157,9 +158,8 @@ inline QStringList sentMessages(const RecordingNotifications &notifications)
     for (const RecordingNotifications::Sent &s : notifications.sent) {
         if (s.title != QStringLiteral("Kelbo"))
             out.append(QStringLiteral("title: ") + s.title);
-        out.append(s.tray
-                       ? QStringLiteral("tray: ") + s.text
-                       : QStringLiteral("bus %1: %2").arg(QFileInfo(s.picture).fileName(), s.text));
+        out.append(s.tray ? QStringLiteral("tray: ") + s.text
+                          : QStringLiteral("bus %1: %2").arg(s.picture, s.text));
     }
     return out;
 }

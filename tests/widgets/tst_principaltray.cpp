@@ -262,8 +262,8 @@ private slots:
     void framesMissing()
     {
         installDataFile(QStringLiteral("window-lists.ini"));
-        QStringList frames = Modicone::defaultFramePaths();
-        frames[2] = QStringLiteral(":/no-such-frame.svg");
+        QStringList frames = Modicone::defaultFrameNames();
+        frames[2] = QStringLiteral("no-such-frame");
         Program p(true, frames);
         p.principal.Form_Load();
         QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-C"}));
