@@ -39,6 +39,33 @@ constexpr std::size_t MostClients = 16;
 // Reads of one client per wake-up, so that one that keeps writing cannot hold the event loop.
 constexpr int ReadsPerWakeUp = 16;
 
+// A socket listening at path, made as "socket" in the private folder scratch with mode 0600 and
+// then moved to path; -1 with errno set when that fails, scratch left empty either way.
+int listenPrivately(const QByteArray &scratch, const QByteArray &path)
+{
+    const QByteArray made = scratch + "/socket";
+    sockaddr_un address;
+    // A umask that takes the owner's rights would leave no room to bind in the folder.
+    if (::chmod(scratch.constData(), 0700) != 0)
+        return -1;
+    if (!localSocketAddress(QFile::decodeName(made), &address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
+        return -1;
+    if (::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+        ::chmod(made.constData(), 0600) == 0 && ::listen(socket, SOMAXCONN) == 0 &&
+        ::rename(made.constData(), path.constData()) == 0)
+        return socket;
+    const int error = errno;
+    ::close(socket);
+    ::unlink(made.constData());
+    errno = error;
+    return -1;
+}
+
 } // namespace
 
 // A connection of another process: a start asking to be shown, or an import.
@@ -147,21 +174,13 @@ bool SingleInstance::listen()
     QByteArray scratch = QFile::encodeName(m_folder + QStringLiteral("/.kelbo-XXXXXX"));
     if (::mkdtemp(scratch.data()) == nullptr)
         return cannotOpen(systemErrorText(errno));
-    const QByteArray made = scratch + "/socket";
-    sockaddr_un madeAddress;
-    int error = 0;
-    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_listener < 0 || !localSocketAddress(QFile::decodeName(made), &madeAddress) ||
-        ::bind(m_listener, reinterpret_cast<const sockaddr *>(&madeAddress), sizeof madeAddress) !=
-            0 ||
-        ::chmod(made.constData(), 0600) != 0 || ::listen(m_listener, SOMAXCONN) != 0 ||
-        ::rename(made.constData(), QFile::encodeName(m_serverPath).constData()) != 0)
-        error = errno;
-    ::unlink(made.constData());
+    const QByteArray path = QFile::encodeName(m_serverPath);
+    m_listener = listenPrivately(scratch, path);
+    int error = m_listener < 0 ? errno : 0;
     ::rmdir(scratch.constData());
     struct stat info {
     };
-    if (error == 0 && ::lstat(QFile::encodeName(m_serverPath).constData(), &info) != 0)
+    if (error == 0 && ::lstat(path.constData(), &info) != 0)
         error = errno;
     if (error != 0) {
         stopListening();

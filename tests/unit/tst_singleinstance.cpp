@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -160,27 +159,6 @@ struct RawClient {
     bool connected = false;
     QByteArray received;
     bool ended = false;
-};
-
-// Sets the process's umask for the life of the object.
-struct Umask {
-    explicit Umask(mode_t mask) : old(::umask(mask)) {}
-    ~Umask() { ::umask(old); }
-    mode_t old;
-};
-
-// Lowers the process's limit of open files for the life of the object.
-struct FileLimit {
-    explicit FileLimit(rlim_t files)
-    {
-        ::getrlimit(RLIMIT_NOFILE, &old);
-        rlimit lower = old;
-        lower.rlim_cur = files;
-        set = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
-    }
-    ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &old); }
-    rlimit old{};
-    bool set = false;
 };
 
 // The lowest file descriptor number not in use: the count of files open when none was closed.
@@ -568,8 +546,8 @@ private slots:
         constexpr int Silent = 60;
         // Room for the test's own ends of the silent clients, the Kelbo's ends of a few and the
         // second start's pipes, not for the Kelbo's ends of all of them.
-        const FileLimit limit(rlim_t(firstFreeDescriptor() + Silent + 40));
-        QVERIFY(limit.set);
+        const ResourceLimit limit(RLIMIT_NOFILE, rlim_t(firstFreeDescriptor() + Silent + 40));
+        QVERIFY(limit.ok());
         std::vector<std::unique_ptr<RawClient>> silent;
         for (int i = 0; i < Silent; ++i) {
             silent.push_back(std::make_unique<RawClient>(running.serverPath()));
@@ -594,6 +572,7 @@ private slots:
         QTest::newRow("022") << 022;
         QTest::newRow("000") << 0;
         QTest::newRow("077") << 077;
+        QTest::newRow("277, which takes the owner's write right") << 0277;
     }
 
     void theSocketFileIsPrivate()
