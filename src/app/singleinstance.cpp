@@ -167,10 +167,10 @@ bool SingleInstance::listen()
                               .arg(QFile::encodeName(m_serverPath).size())
                               .arg(longestLocalSocketPath()));
 
-    // The socket is made under a temporary name in a folder of its own (mkdtemp makes it 0700),
-    // given mode 0600 there, and only then moved in place: it is never open to other users,
-    // whatever the umask and even in a runtime folder that others may enter. The move also
-    // replaces a socket file left by a process that died.
+    // The socket is made under a temporary name in a folder of its own that only this user may
+    // enter, given mode 0600 there, and only then moved in place: it is never open to other
+    // users, whatever the umask, and without counting on the runtime folder being private. The
+    // move also replaces a socket file left by a process that died.
     QByteArray scratch = QFile::encodeName(m_folder + QStringLiteral("/.kelbo-XXXXXX"));
     if (::mkdtemp(scratch.data()) == nullptr)
         return cannotOpen(systemErrorText(errno));
