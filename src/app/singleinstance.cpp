@@ -1,18 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "singleinstance.h"
 
+#include "data/systemerror.h"
 #include "instancepaths.h"
+#include "localsocket.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr QByteArrayView Request = "show\n";
 constexpr QByteArrayView Answer = "ok\n";
+constexpr QByteArrayView ReloadLine = "reload\n";
+constexpr QByteArrayView Busy = "busy\n";
 // A running Kelbo accepts a connection at once (the system queues it even while Kelbo is busy):
 // one that does not within this time is not there.
 constexpr int PingTimeoutMs = 1000;
@@ -21,9 +31,59 @@ constexpr int Attempts = 3;
 // Another start holds the claim only while it takes the lock and starts listening.
 constexpr int ClaimWaitMs = 10000;
 constexpr std::chrono::seconds ClaimStaleAfter{5};
-constexpr QByteArrayView ReloadLine = "reload\n";
+// Requests are a word and a line end: a client that sends a longer line is not a Kelbo.
+constexpr qsizetype LongestRequest = 64;
+// Connections served at once; beyond, the oldest is closed, so that clients that connect and
+// say nothing cannot use up this process's files.
+constexpr std::size_t MostClients = 16;
+// Reads of one client per wake-up, so that one that keeps writing cannot hold the event loop.
+constexpr int ReadsPerWakeUp = 16;
+
+// A socket listening at path, made as "socket" in the private folder scratch with mode 0600 and
+// then moved to path; -1 with errno set when that fails, scratch left empty either way.
+int listenPrivately(const QByteArray &scratch, const QByteArray &path)
+{
+    const QByteArray made = scratch + "/socket";
+    sockaddr_un address;
+    // A umask that takes the owner's rights would leave no room to bind in the folder.
+    if (::chmod(scratch.constData(), 0700) != 0)
+        return -1;
+    if (!localSocketAddress(QFile::decodeName(made), &address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
+        return -1;
+    if (::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+        ::chmod(made.constData(), 0600) == 0 && ::listen(socket, SOMAXCONN) == 0 &&
+        ::rename(made.constData(), path.constData()) == 0)
+        return socket;
+    const int error = errno;
+    ::close(socket);
+    ::unlink(made.constData());
+    errno = error;
+    return -1;
+}
 
 } // namespace
+
+// A connection of another process: a start asking to be shown, or an import.
+struct SingleInstance::Client {
+    explicit Client(int socket) : socket(socket), readable(socket, QSocketNotifier::Read) {}
+    ~Client()
+    {
+        readable.setEnabled(false);
+        ::close(socket);
+    }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    int socket;
+    QSocketNotifier readable;
+    QByteArray pending; // what came after the last whole line
+    bool reloadAllowed = false;
+};
 
 QString SingleInstance::runtimeFolder(QString *error)
 {
@@ -45,41 +105,11 @@ SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     // Kelbo holds its lock for days: never count it stale by its age. Whether its owner still
     // runs is asked on the socket.
     m_lock.setStaleLockTime(0);
-    connect(&m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            const auto read = [this, socket] {
-                if (!socket->canReadLine())
-                    return;
-                const QByteArray line = socket->readLine();
-                if (line == Request.toByteArray()) {
-                    // The answer goes out before the window shows: showing it may open a
-                    // message box, and the other start must not wait for that box to close.
-                    socket->write(Answer.data(), Answer.size());
-                    socket->flush();
-                    emit activationRequested();
-                    return;
-                }
-                if (line != ReloadLine.toByteArray())
-                    return;
-                bool busy = false;
-                emit reloadAsked(&busy);
-                socket->write(busy ? "busy\n" : "ok\n");
-                if (!busy)
-                    connect(socket, &QLocalSocket::disconnected, this,
-                            &SingleInstance::reloadRequested);
-            };
-            connect(socket, &QLocalSocket::readyRead, this, read);
-            // The request may have arrived with the connection.
-            read();
-        }
-    });
 }
 
 SingleInstance::~SingleInstance()
 {
-    // Closing removes the socket file; the lock file goes with m_lock.
-    m_server.close();
+    stopListening();
 }
 
 bool SingleInstance::claim()
@@ -123,25 +153,160 @@ bool SingleInstance::claim()
 
 bool SingleInstance::listen()
 {
-    // A socket file left by a process that died would stop listen().
-    QLocalServer::removeServer(m_serverPath);
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server.listen(m_serverPath))
-        return true;
-    // A Kelbo that cannot be reached would be taken for a dead one by the next start, which
-    // would then run beside it.
-    m_error = QStringLiteral("impossible d'ouvrir %1 : %2")
-                  .arg(QDir::toNativeSeparators(m_serverPath), m_server.errorString());
-    return false;
+    const auto cannotOpen = [this](const QString &why) {
+        // A Kelbo that cannot be reached would be taken for a dead one by the next start, which
+        // would then run beside it.
+        m_error = QStringLiteral("impossible d'ouvrir %1 : %2")
+                      .arg(QDir::toNativeSeparators(m_serverPath), why);
+        return false;
+    };
+    sockaddr_un address;
+    if (!localSocketAddress(m_serverPath, &address))
+        return cannotOpen(QStringLiteral("chemin trop long pour un socket local (%1 octets, %2 au "
+                                         "plus)")
+                              .arg(QFile::encodeName(m_serverPath).size())
+                              .arg(longestLocalSocketPath()));
+
+    // The socket is made under a temporary name in a folder of its own that only this user may
+    // enter, given mode 0600 there, and only then moved in place: it is never open to other
+    // users, whatever the umask, and without counting on the runtime folder being private. The
+    // move also replaces a socket file left by a process that died.
+    QByteArray scratch = QFile::encodeName(m_folder + QStringLiteral("/.kelbo-XXXXXX"));
+    if (::mkdtemp(scratch.data()) == nullptr)
+        return cannotOpen(systemErrorText(errno));
+    const QByteArray path = QFile::encodeName(m_serverPath);
+    m_listener = listenPrivately(scratch, path);
+    int error = m_listener < 0 ? errno : 0;
+    ::rmdir(scratch.constData());
+    struct stat info {
+    };
+    if (error == 0 && ::lstat(path.constData(), &info) != 0)
+        error = errno;
+    if (error != 0) {
+        stopListening();
+        return cannotOpen(systemErrorText(error));
+    }
+    m_socketDevice = info.st_dev;
+    m_socketInode = info.st_ino;
+    m_listening = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
+    connect(m_listening.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptClients);
+    return true;
+}
+
+void SingleInstance::stopListening()
+{
+    m_clients.clear();
+    m_listening.reset();
+    if (m_listener < 0)
+        return;
+    ::close(m_listener);
+    m_listener = -1;
+    // The socket file goes with its listener, unless another process has put its own there.
+    const QByteArray path = QFile::encodeName(m_serverPath);
+    struct stat info {
+    };
+    if (m_socketInode != 0 && ::lstat(path.constData(), &info) == 0 &&
+        info.st_dev == m_socketDevice && info.st_ino == m_socketInode)
+        ::unlink(path.constData());
+    m_socketDevice = m_socketInode = 0;
+}
+
+void SingleInstance::acceptClients()
+{
+    for (;;) {
+        const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (socket < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        if (m_clients.size() >= MostClients) {
+            // An import that was allowed is writing the file: it stays.
+            const auto oldest =
+                std::find_if(m_clients.begin(), m_clients.end(),
+                             [](const auto &client) { return !client->reloadAllowed; });
+            if (oldest != m_clients.end())
+                m_clients.erase(oldest);
+        }
+        auto client = std::make_unique<Client>(socket);
+        Client *served = client.get();
+        connect(&client->readable, &QSocketNotifier::activated, this,
+                [this, served] { readClient(served); });
+        m_clients.push_back(std::move(client));
+        // The request may have arrived with the connection.
+        readClient(served);
+    }
+}
+
+void SingleInstance::readClient(Client *client)
+{
+    // A slot of reloadAsked must not come back here for the same client while it is served.
+    client->readable.setEnabled(false);
+    int shows = 0;
+    const Served served = serve(*client, &shows);
+    const bool reload = served == Served::Closed && client->reloadAllowed;
+    if (served == Served::Open) {
+        client->readable.setEnabled(true);
+    } else {
+        m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
+                                     [client](const auto &kept) { return kept.get() == client; }));
+    }
+    // Signals go last, the client's answers sent and its connection settled: showing the window
+    // may open a message box, and the other start must not wait for that box to close.
+    for (; shows > 0; --shows)
+        emit activationRequested();
+    if (reload)
+        emit reloadRequested();
+}
+
+SingleInstance::Served SingleInstance::serve(Client &client, int *shows)
+{
+    char buffer[LongestRequest];
+    for (int reads = 0; reads < ReadsPerWakeUp; ++reads) {
+        const ssize_t n = ::recv(client.socket, buffer, sizeof buffer, 0);
+        if (n == 0)
+            return Served::Closed;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? Served::Open : Served::Closed;
+        }
+        client.pending.append(buffer, n);
+        qsizetype end;
+        while ((end = client.pending.indexOf('\n')) >= 0 && end < LongestRequest) {
+            const QByteArray line = client.pending.left(end + 1);
+            client.pending.remove(0, end + 1);
+            answer(client, line, shows);
+        }
+        if (client.pending.size() >= LongestRequest)
+            return Served::Dropped;
+    }
+    return Served::Open;
+}
+
+void SingleInstance::answer(Client &client, QByteArrayView line, int *shows)
+{
+    QByteArrayView reply;
+    if (line == Request) {
+        reply = Answer;
+        ++*shows;
+    } else if (line == ReloadLine) {
+        bool busy = false;
+        emit reloadAsked(&busy);
+        reply = busy ? Busy : Answer;
+        client.reloadAllowed = client.reloadAllowed || !busy;
+    } else {
+        return;
+    }
+    // A few bytes on a fresh connection: the system takes them at once. A client that has gone
+    // meanwhile loses its answer.
+    (void)::send(client.socket, reply.data(), size_t(reply.size()), MSG_NOSIGNAL);
 }
 
 bool SingleInstance::ownerAnswers()
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_serverPath);
-    const bool answers = socket.waitForConnected(PingTimeoutMs);
-    socket.abort();
-    return answers;
+    LocalClient ping;
+    return ping.connectTo(m_serverPath, PingTimeoutMs);
 }
 
 bool SingleInstance::activateRunning()
@@ -150,19 +315,12 @@ bool SingleInstance::activateRunning()
         return false;
     // The running one may be busy for a moment: try a few times before giving up.
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(m_serverPath);
-        if (socket.waitForConnected(AnswerTimeoutMs)) {
-            socket.write(Request.data(), Request.size());
-            if (socket.waitForBytesWritten(AnswerTimeoutMs)) {
-                QByteArray answer;
-                while (!answer.endsWith('\n') && socket.waitForReadyRead(AnswerTimeoutMs))
-                    answer += socket.readAll();
-                if (answer == Answer.toByteArray())
-                    return true;
-            }
-        }
-        socket.abort();
+        LocalClient client;
+        if (client.connectTo(m_serverPath, AnswerTimeoutMs) &&
+            client.send(Request, AnswerTimeoutMs) &&
+            client.readLine(AnswerTimeoutMs) == Answer.toByteArray())
+            return true;
+        client.close();
         QThread::msleep(200);
     }
     return false;

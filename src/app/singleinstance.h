@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <memory>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <vector>
+
+class QSocketNotifier;
 
 // Keeps one Kelbo per user and data folder: the first process takes a lock file and listens on a
 // local socket, both in the user's runtime folder and named from the data folder's path; a later
 // one finds the lock taken, asks the first to show itself, and goes away. A lock whose owner does
 // not answer on the socket (a process that died, a garbled file, a lock written on another
-// machine) is taken over.
+// machine) is taken over. The socket is a plain AF_UNIX stream socket watched by the event loop,
+// which keeps the desktop program free of a network library.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -48,13 +51,28 @@ signals:
     void reloadRequested();
 
 private:
+    struct Client;
+    enum class Served { Open, Closed, Dropped };
+
     bool ownerAnswers();
     bool listen();
+    void stopListening();
+    void acceptClients();
+    void readClient(Client *client);
+    Served serve(Client &client, int *shows);
+    void answer(Client &client, QByteArrayView line, int *shows);
 
     QString m_error;
     QString m_folder; // where the lock and the socket live; empty when there is none
     QString m_lockPath;
     QString m_serverPath;
     QLockFile m_lock;
-    QLocalServer m_server;
+    int m_listener = -1;
+    std::unique_ptr<QSocketNotifier> m_listening;
+    // The socket file as this process made it, to remove it at the end only if it is still that
+    // one.
+    quint64 m_socketDevice = 0;
+    quint64 m_socketInode = 0;
+    // The connections of other processes, oldest first.
+    std::vector<std::unique_ptr<Client>> m_clients;
 };

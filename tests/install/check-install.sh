@@ -49,6 +49,11 @@ gui_start env LD_DEBUG=libs && fail "the installed kelbo started on a platform t
 grep -q "calling init: $dest/.*/libkelbo-gui.so" "$scratch/gui.out" ||
     fail "the installed kelbo did not load the installed GUI library: $(grep kelbo-gui "$scratch/gui.out")"
 grep -q 'kelbo-none' "$scratch/gui.out" || fail "the GUI library did not start: $(tail -n 3 "$scratch/gui.out")"
+# The single instance talks over plain local sockets: the GUI library must not bring QtNetwork
+# (and the Kerberos and proxy libraries it needs) into every start.
+if grep -q 'calling init: .*libQt6Network' "$scratch/gui.out"; then
+    fail "the GUI library loads QtNetwork: $(grep -o 'calling init: .*libQt6Network.*' "$scratch/gui.out")"
+fi
 # Without its library, kelbo says so and ends.
 mv "$gui" "$scratch/gui.away"
 status=0

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 // A file of tests/fixtures; the test stops when it is missing.
 inline QByteArray fixture(const QString &name)
@@ -98,6 +99,29 @@ inline QString tableDifference(const EntryTable &a, const EntryTable &b)
         QVERIFY2(actual_.sameAs(expected_), qPrintable(tableDifference(actual_, expected_)));      \
     } while (false)
 
+// Sets one of this process's limits (setrlimit) and puts the old one back when it goes out of
+// scope.
+class ResourceLimit
+{
+public:
+    ResourceLimit(int resource, rlim_t value) : m_resource(resource)
+    {
+        getrlimit(m_resource, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = value;
+        m_ok = setrlimit(m_resource, &limit) == 0;
+    }
+    ~ResourceLimit() { setrlimit(m_resource, &m_old); }
+    ResourceLimit(const ResourceLimit &) = delete;
+    ResourceLimit &operator=(const ResourceLimit &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    int m_resource;
+    rlimit m_old{};
+    bool m_ok = false;
+};
+
 // Limits the size of any file this process writes, so that a save fails the way it does on a
 // full disk (permissions cannot make it fail: the tests may run as root). Past the limit the
 // kernel's SIGXFSZ is ignored, so the write fails instead of ending the test. Both are lifted
@@ -106,24 +130,28 @@ class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
+        : m_oldHandler(std::signal(SIGXFSZ, SIG_IGN)), m_limit(RLIMIT_FSIZE, bytes)
     {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
+    ~FileSizeLimit() { std::signal(SIGXFSZ, m_oldHandler); }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-    bool ok() const { return m_ok; }
+    bool ok() const { return m_limit.ok(); }
 
 private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
+    void (*m_oldHandler)(int);
+    ResourceLimit m_limit;
+};
+
+// Sets the process's umask, and puts the old one back when it goes out of scope.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~Umask() { ::umask(m_saved); }
+    Umask(const Umask &) = delete;
+    Umask &operator=(const Umask &) = delete;
+
+private:
+    mode_t m_saved;
 };

@@ -27,17 +27,6 @@ mode_t modeOf(const QString &path)
     return statOf(path).st_mode & 07777;
 }
 
-// Sets the process's umask, and puts the old one back when it goes out of scope.
-class Umask
-{
-public:
-    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
-    ~Umask() { ::umask(m_saved); }
-
-private:
-    mode_t m_saved;
-};
-
 const EntryTable Birthdays = table({entry("15", "03", "1970", "Marie")});
 } // namespace
 

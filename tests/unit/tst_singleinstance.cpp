@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/localsocket.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "testsupport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -16,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,6 +76,8 @@ static int run(int argc, char *argv[])
 namespace
 {
 const QString Self = QStringLiteral("--run");
+// Longer than any request a Kelbo understands, and than the longest it reads.
+constexpr int LongLine = 100;
 
 QFileDevice::Permissions privateFile()
 {
@@ -111,6 +117,58 @@ struct Started {
     }
     QProcess process;
 };
+
+// A client of a Kelbo's socket that the test drives write by write; it never waits, so that the
+// Kelbo of the test's own process can answer from the event loop meanwhile.
+struct RawClient {
+    explicit RawClient(const QString &path)
+        : socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+    {
+        sockaddr_un address;
+        connected =
+            socket >= 0 && localSocketAddress(path, &address) &&
+            ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { close(); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool write(const QByteArray &bytes)
+    {
+        return ::send(socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) ==
+               ssize_t(bytes.size());
+    }
+    // Takes what has come so far; ended is set once the other side has closed the connection.
+    void take()
+    {
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
+            received.append(buffer, n);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            ended = true;
+    }
+    void close()
+    {
+        if (socket >= 0)
+            ::close(socket);
+        socket = -1;
+    }
+
+    int socket;
+    bool connected = false;
+    QByteArray received;
+    bool ended = false;
+};
+
+// The lowest file descriptor number not in use: the count of files open when none was closed.
+int firstFreeDescriptor()
+{
+    const int probe = ::dup(0);
+    if (probe >= 0)
+        ::close(probe);
+    return probe;
+}
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -413,6 +471,206 @@ private slots:
         QLockFile lock(beside.lockFilePath());
         QVERIFY(lock.getLockInfo(&pid, &host, &app));
         QCOMPARE(pid, owner.process.processId());
+    }
+
+    // Other local processes may connect and say nothing, say it in pieces or say too much: each
+    // gets the answers to its whole lines, and a second start is still answered meanwhile.
+    void clientsAreReadLineByLine_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("writes"); // each reaches the Kelbo on its own
+        QTest::addColumn<QByteArray>("answers");       // what the client receives
+        QTest::addColumn<bool>("dropped");             // the Kelbo closes the connection
+        QTest::addColumn<int>("shows");                // activations asked by this client
+        QTest::addColumn<int>("reloads");              // reloads once the client has closed
+        const QByteArray tooLong(LongLine, 'x');
+        QTest::newRow("silent") << QList<QByteArray>{} << QByteArray() << false << 0 << 0;
+        QTest::newRow("no line end")
+            << QList<QByteArray>{"\x01\xff junk"} << QByteArray() << false << 0 << 0;
+        QTest::newRow("unknown line")
+            << QList<QByteArray>{"hello\n", "show"} << QByteArray() << false << 0 << 0;
+        QTest::newRow("show in two writes")
+            << QList<QByteArray>{"sh", "ow\n"} << QByteArray("ok\n") << false << 1 << 0;
+        QTest::newRow("reload in three writes")
+            << QList<QByteArray>{"re", "lo", "ad\n"} << QByteArray("ok\n") << false << 0 << 1;
+        QTest::newRow("two requests in one write")
+            << QList<QByteArray>{"show\nreload\n"} << QByteArray("ok\nok\n") << false << 1 << 1;
+        QTest::newRow("too long a line")
+            << QList<QByteArray>{tooLong + "\n"} << QByteArray() << true << 0 << 0;
+        QTest::newRow("too long a line in pieces")
+            << QList<QByteArray>{tooLong.left(40), tooLong.mid(40)} << QByteArray() << true << 0
+            << 0;
+        QTest::newRow("show, then too long a line")
+            << QList<QByteArray>{"show\n", tooLong} << QByteArray("ok\n") << true << 1 << 0;
+    }
+
+    void clientsAreReadLineByLine()
+    {
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(QByteArray, answers);
+        QFETCH(bool, dropped);
+        QFETCH(int, shows);
+        QFETCH(int, reloads);
+        QTemporaryDir dir;
+        SingleInstance running(dir.path());
+        QVERIFY(running.claim());
+        QSignalSpy activated(&running, &SingleInstance::activationRequested);
+        QSignalSpy reloaded(&running, &SingleInstance::reloadRequested);
+
+        RawClient client(running.serverPath());
+        QVERIFY(client.connected);
+        for (const QByteArray &bytes : writes) {
+            QVERIFY(client.write(bytes));
+            QTest::qWait(50);
+        }
+        Started second(dir.path());
+        QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.lines(), QStringList{QStringLiteral("activated")});
+        QCOMPARE(activated.count(), shows + 1);
+
+        client.take();
+        QCOMPARE(client.received, answers);
+        QCOMPARE(client.ended, dropped);
+        client.close();
+        QTest::qWait(100);
+        QCOMPARE(reloaded.count(), reloads);
+    }
+
+    // Clients that connect and never speak cannot use up the Kelbo's files: beyond a few, the
+    // oldest is let go, and a second start is answered even under a low limit of open files.
+    void silentClientsCannotUseUpFiles()
+    {
+        QTemporaryDir dir;
+        SingleInstance running(dir.path());
+        QVERIFY(running.claim());
+        QSignalSpy activated(&running, &SingleInstance::activationRequested);
+        constexpr int Silent = 60;
+        // Room for the test's own ends of the silent clients, the Kelbo's ends of a few and the
+        // second start's pipes, not for the Kelbo's ends of all of them.
+        const ResourceLimit limit(RLIMIT_NOFILE, rlim_t(firstFreeDescriptor() + Silent + 40));
+        QVERIFY(limit.ok());
+        std::vector<std::unique_ptr<RawClient>> silent;
+        for (int i = 0; i < Silent; ++i) {
+            silent.push_back(std::make_unique<RawClient>(running.serverPath()));
+            QVERIFY(silent.back()->connected);
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(50);
+        Started second(dir.path());
+        QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, 15000);
+        QCOMPARE(second.lines(), QStringList{QStringLiteral("activated")});
+        QCOMPARE(activated.count(), 1);
+        silent.front()->take();
+        QVERIFY(silent.front()->ended);
+        silent.back()->take();
+        QVERIFY(!silent.back()->ended);
+    }
+
+    // The socket is this user's only, whatever the umask, and nothing else is left beside it.
+    void theSocketFileIsPrivate_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("022") << 022;
+        QTest::newRow("000") << 0;
+        QTest::newRow("077") << 077;
+        QTest::newRow("277, which takes the owner's write right") << 0277;
+    }
+
+    void theSocketFileIsPrivate()
+    {
+        QFETCH(int, umask);
+        QTemporaryDir dir;
+        const Umask mask{mode_t(umask)};
+        SingleInstance instance(dir.path());
+        QVERIFY2(instance.claim(), qPrintable(instance.errorString()));
+        struct stat info {
+        };
+        QVERIFY(::lstat(QFile::encodeName(instance.serverPath()).constData(), &info) == 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QCOMPARE(
+            QDir(m_runtime.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name),
+            QStringList({QFileInfo(instance.lockFilePath()).fileName(),
+                         QFileInfo(instance.serverPath()).fileName()}));
+    }
+
+    // A socket's path must fit in the system's address of a local socket: one that fits to the
+    // byte works, one byte more is refused in words, and the lock is let go.
+    void theSocketPathMustFit_data()
+    {
+        QTest::addColumn<int>("beyond"); // bytes past the longest path that fits
+        QTest::newRow("fits to the byte") << 0;
+        QTest::newRow("one byte too long") << 1;
+        QTest::newRow("far too long") << 200;
+    }
+
+    void theSocketPathMustFit()
+    {
+        QFETCH(int, beyond);
+        // The socket's name in its folder, and the slash before it.
+        const qsizetype name =
+            SingleInstance::baseName(QStringLiteral("/x")).size() + qsizetype(sizeof ".socket");
+        const QString base = m_runtime.path() + QStringLiteral("/run");
+        const qsizetype padding = longestLocalSocketPath() + beyond - name - base.size();
+        if (padding < 1)
+            QSKIP("the temporary folder's path is too long for this test");
+        QString folder = base + QString(padding, u'p');
+        for (qsizetype at = base.size() + 200; at < folder.size(); at += 200)
+            folder[at] = u'/';
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+
+        QTemporaryDir dir;
+        SingleInstance instance(dir.path());
+        QCOMPARE(QFile::encodeName(instance.serverPath()).size(),
+                 longestLocalSocketPath() + beyond);
+        if (beyond == 0) {
+            QVERIFY2(instance.claim(), qPrintable(instance.errorString()));
+            Started second(dir.path());
+            QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, 10000);
+            QCOMPARE(second.lines(), QStringList{QStringLiteral("activated")});
+            return;
+        }
+        QVERIFY(!instance.claim());
+        QCOMPARE(instance.errorString(),
+                 QStringLiteral("impossible d'ouvrir %1 : chemin trop long pour un socket local "
+                                "(%2 octets, %3 au plus)")
+                     .arg(instance.serverPath())
+                     .arg(longestLocalSocketPath() + beyond)
+                     .arg(longestLocalSocketPath()));
+        QVERIFY(!QFileInfo::exists(instance.lockFilePath()));
+        QVERIFY(!QFileInfo::exists(instance.serverPath()));
+    }
+
+    // The socket file goes with the Kelbo that made it, but never takes with it a file that
+    // another process has put in its place.
+    void theSocketFileGoesWithItsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("its own") << false;
+        QTest::newRow("replaced by another") << true;
+    }
+
+    void theSocketFileGoesWithItsOwnerOnly()
+    {
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        QString path;
+        {
+            SingleInstance instance(dir.path());
+            QVERIFY(instance.claim());
+            path = instance.serverPath();
+            QVERIFY(QFileInfo::exists(path));
+            if (replaced) {
+                QVERIFY(QFile::remove(path));
+                writeFile(path, "another's");
+            }
+        }
+        QCOMPARE(QFileInfo::exists(path), replaced);
+        if (replaced)
+            QCOMPARE(readAll(path), QByteArray("another's"));
     }
 
     void nobodyToActivate()

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+struct sockaddr_un;
+
+// The client's side of the line protocol a running Kelbo speaks on its local socket: one request
+// line, one answer line. Plain AF_UNIX system calls, so that both the command line (QtCore only)
+// and the desktop program use it without a network library.
+
+// Fills address for the socket file at path; false when the path is empty or does not fit in
+// sun_path (the system's limit, terminating zero included).
+bool localSocketAddress(const QString &path, sockaddr_un *address);
+// The longest socket path, in bytes of the file name encoding, that fits in sun_path.
+qsizetype longestLocalSocketPath();
+
+// One connection to a local socket, closed when the object goes (the running Kelbo reads that
+// close as the end of a request).
+class LocalClient
+{
+public:
+    LocalClient() = default;
+    ~LocalClient();
+    LocalClient(const LocalClient &) = delete;
+    LocalClient &operator=(const LocalClient &) = delete;
+
+    // Connects to the socket file at path, waiting at most timeoutMs for a listener whose queue
+    // is full; false when nobody listens there.
+    bool connectTo(const QString &path, int timeoutMs);
+    // Sends line whole within timeoutMs.
+    bool send(QByteArrayView line, int timeoutMs);
+    // The next line, its '\n' included, if it arrives whole within timeoutMs; empty otherwise
+    // (no answer in time, the connection closed, or a line too long for an answer).
+    QByteArray readLine(int timeoutMs);
+    void close();
+
+private:
+    int m_socket = -1;
+    QByteArray m_pending;
+};
