@@ -228,7 +228,7 @@ int main(int argc, char *argv[])
         floorPeerRatios.push_back(d.back().wallSeconds / b.back().wallSeconds);
     }
     std::printf("kelbo --list on 1000 birthdays and 1000 appointments against remind on the same "
-                "entries and /bin/true, %d runs each, in turn:\n",
+                "entries, /bin/true and qtcore_read, %d runs each, in turn:\n",
                 runs);
     report("kelbo --list", a);
     report("remind", b);

@@ -5,7 +5,8 @@
 #    1000 birthdays and 1000 appointments, a start-up delay of 5 seconds), the whole run's CPU
 #    time (until Kelbo has hidden into the tray and gone idle; then SIGTERM) and its peak memory,
 #    against a Qt Widgets program that only shows an empty window. Both in turn, medians of
-#    GUI_BENCH_RUNS runs (default 5) after one warm-up run of each.
+#    GUI_BENCH_RUNS runs (default 5) after one warm-up run of each; and the same window with one
+#    line of text, the floor of any window that shows text.
 #  - wake-ups while hidden in the tray, counted with strace attached to the running kelbo over
 #    GUI_BENCH_SECONDS seconds (default 60): with no birthday today, and with one (the candle).
 #  - the birthday tune: time from the map of the main window to the tune's stream on a private
@@ -78,7 +79,7 @@ watch_kelbo()
 
 watch_minimal()
 {
-    "$watch" Minimal "$minimal" 2>>"$work/watch.log"
+    "$watch" Minimal "$minimal" "$@" 2>>"$work/watch.log"
 }
 
 failed()
@@ -94,9 +95,11 @@ watch_kelbo warm 1 >/dev/null || failed "kelbo's window did not show and hide"
 watch_minimal >/dev/null || failed "the minimal window did not show"
 : >"$work/kelbo.runs"
 : >"$work/minimal.runs"
+: >"$work/text.runs"
 for ((i = 1; i <= runs; i++)); do
     watch_kelbo "$i" 5 >>"$work/kelbo.runs" || failed "kelbo's window did not show and hide"
     watch_minimal >>"$work/minimal.runs" || failed "the minimal window did not show"
+    watch_minimal text >>"$work/text.runs" || failed "the window with a line of text did not show"
 done
 
 # column FILE NAME: the median of NAME over the runs in FILE.
@@ -123,11 +126,13 @@ ratio()
 pair_ratio()
 {
     paste -d' ' <(while read -r line; do field "$line" "$1"; done <"$work/kelbo.runs") \
-        <(while read -r line; do field "$line" "$1"; done <"$work/minimal.runs") |
+        <(while read -r line; do field "$line" "$1"; done <"$work/${2:-minimal}.runs") |
         awk '{print $1 / $2}' | median | xargs printf '%.2f'
 }
 shown_ratio=$(pair_ratio shown_ms)
 peak_ratio=$(pair_ratio peak_kib)
+t_shown=$(column "$work/text.runs" shown_ms)
+t_peak=$(column "$work/text.runs" peak_kib)
 echo "  start to window shown: kelbo $k_shown ms, empty window $m_shown ms, ratio $shown_ratio" \
     "(kelbo's runs: $(column_list "$work/kelbo.runs" shown_ms))"
 shown_for=$(while read -r line; do
@@ -138,6 +143,9 @@ echo "  window shown for: $shown_for ms" \
 echo "  whole run's CPU time (user+sys): kelbo $k_cpu ms (aim: under 300 ms), empty window $m_cpu ms," \
     "ratio $(ratio "$k_cpu" "$m_cpu") (kelbo's runs: $(column_list "$work/kelbo.runs" cpu_ms))"
 echo "  peak memory (VmHWM): kelbo $k_peak KiB, empty window $m_peak KiB, ratio $peak_ratio"
+echo "  the same window with one line of text (the fonts any text needs): shown in $t_shown ms," \
+    "peak memory $t_peak KiB; kelbo against it: start $(pair_ratio shown_ms text)," \
+    "memory $(pair_ratio peak_kib text)"
 
 # wakeups TRACE PID: from strace's output (-f -tt -T), counts the waits that slept: calls of
 # the poll family, futex waits and sleeps that returned after at least 1 ms. Prints the main
