@@ -32,15 +32,37 @@ bool isAscii(const QByteArray &bytes)
     return std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Whether a byte from 0x80 to 0x9F is there, eight bytes at a time: such a byte, once its top
+// three bits are compared with 100, leaves a zero byte in the word.
+bool hasHighByte(const QByteArray &bytes)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Tops = 0x8080808080808080ULL;
+    constexpr quint64 TopThree = 0xE0E0E0E0E0E0E0E0ULL;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        const quint64 v = (word & TopThree) ^ Tops;
+        if ((v - Ones) & ~v & Tops)
+            return true;
+    }
+    return std::any_of(p, end,
+                       [](char c) { return (static_cast<unsigned char>(c) & 0xE0) == 0x80; });
+}
+
 QString fromCodePage(const QByteArray &bytes)
 {
-    // ISO 8859-1 first, which Qt converts fast, then the few bytes that differ.
+    // ISO 8859-1, which Qt converts fast, then the few bytes that differ, if any.
     QString text = QString::fromLatin1(bytes);
+    if (!hasHighByte(bytes))
+        return text;
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
     QChar *out = text.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = out[i].unicode();
-        if (u >= 0x80 && u < 0xA0)
-            out[i] = QChar(HighBytes[u - 0x80]);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if ((in[i] & 0xE0) == 0x80)
+            out[i] = QChar(HighBytes[in[i] - 0x80]);
     }
     return text;
 }

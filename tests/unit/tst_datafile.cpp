@@ -304,6 +304,18 @@ private slots:
             if (encodeDataFile(text) != expected)
                 QFAIL(qPrintable(QStringLiteral("U+%1").arg(u, 4, 16, QLatin1Char('0'))));
         }
+        // Read eight bytes at a time: every special byte at every place of a longer text, among
+        // neighbours just outside the special range.
+        for (int special = 0x80; special < 0xA0; ++special) {
+            for (int at = 0; at < 19; ++at) {
+                QByteArray bytes = QByteArray("\x7f\xa0\xe0\xc0\x60\xff").repeated(3) + "\xe9";
+                bytes[at] = char(special);
+                if (decodeDataFile(bytes) != system(bytes))
+                    QFAIL(qPrintable(QStringLiteral("byte %1 at %2").arg(special, 0, 16).arg(at)));
+            }
+        }
+        const QByteArray neighbours = QByteArray("\x7f\xa0\xe0\xc0\x60\xff").repeated(4);
+        QCOMPARE(decodeDataFile(neighbours), system(neighbours));
         // Mixed in one text, and a character without a byte making the whole text UTF-8.
         QCOMPARE(encodeDataFile(QStringLiteral("Zoé € œ \u0081")),
                  QByteArray("Zo\xe9 \x80 \x9c \x81"));
