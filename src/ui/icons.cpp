@@ -56,7 +56,7 @@ public:
             picture = QPixmap::fromImage(reader.read());
         }
         // A pixmap icon scales the picture to the size and gives it the look of the mode.
-        QPixmap result = QIcon(picture).pixmap(pixels, mode, state);
+        QPixmap result = QIcon(picture).pixmap(pixels, 1.0, mode, state);
         result.setDevicePixelRatio(scale);
         return result;
     }

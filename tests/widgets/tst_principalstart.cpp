@@ -391,15 +391,15 @@ private slots:
         const QIcon drawn = kelboIcon(name);
         for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
             const QPixmap pixmap = drawn.pixmap(size, size);
-            QCOMPARE(pixmap.size(), QSize(size, size));
+            QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(size, size));
             // Drawn, not blank: some pixels are opaque, and the corners are not.
             const QImage image = pixmap.toImage();
             QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
             int opaque = 0;
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
                     opaque += qAlpha(image.pixel(x, y)) == 255;
-            QVERIFY2(opaque >= size, qPrintable(QString::number(size)));
+            QVERIFY2(opaque >= image.width(), qPrintable(QString::number(size)));
         }
         QVERIFY(kelboIcon(QStringLiteral("no-such-icon")).isNull());
     }
