@@ -5,19 +5,27 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-void *kelboLibraryEntry(const char *fileName, const char *symbol, std::string *error)
+std::string kelboLibraryPath(const char *fileName)
 {
     char exe[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) {
-        *error = "son propre emplacement est introuvable (/proc/self/exe)";
-        return nullptr;
-    }
+    if (length <= 0)
+        return {};
     std::string path(exe, size_t(length));
     path.erase(path.rfind('/') + 1);
     path += KELBO_MODULE_DIR;
     path += '/';
     path += fileName;
+    return path;
+}
+
+void *libraryEntry(const std::string &path, const char *symbol, std::string *error)
+{
+    if (path.empty()) {
+        *error = "son propre emplacement est introuvable (/proc/self/exe)";
+        return nullptr;
+    }
+    dlerror();
     void *library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     void *entry = library ? dlsym(library, symbol) : nullptr;
     if (!entry) {
@@ -25,4 +33,9 @@ void *kelboLibraryEntry(const char *fileName, const char *symbol, std::string *e
         *error = why ? why : path;
     }
     return entry;
+}
+
+void *kelboLibraryEntry(const char *fileName, const char *symbol, std::string *error)
+{
+    return libraryEntry(kelboLibraryPath(fileName), symbol, error);
 }

@@ -1,21 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "alerts.h"
 
-#include <dlfcn.h>
+#include "app/modules.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 const QString SystemAlerts::BeepClip = QStringLiteral(":/beep.wav");
-
-QString SystemAlerts::libraryBesideThisCode()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&SystemAlerts::libraryBesideThisCode), &info) == 0 ||
-        !info.dli_fname)
-        return {};
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + u'/' +
-           QLatin1String(KelboSoundLibraryName);
-}
 
 SystemAlerts::SystemAlerts(const QString &soundLibrary) : m_soundLibrary(soundLibrary) {}
 
@@ -48,21 +38,17 @@ bool SystemAlerts::loadSoundLibrary()
 {
     if (m_load == Load::NotTried) {
         m_load = Load::Failed;
-        dlerror();
-        void *library =
-            m_soundLibrary.isEmpty()
-                ? nullptr
-                : dlopen(QFile::encodeName(m_soundLibrary).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (library)
-            m_newPlayer =
-                reinterpret_cast<KelboSoundNewPlayer>(dlsym(library, KelboSoundNewPlayerName));
-        if (m_newPlayer) {
+        const std::string path = m_soundLibrary.isEmpty()
+                                     ? kelboLibraryPath(KelboSoundLibraryName)
+                                     : QFile::encodeName(m_soundLibrary).toStdString();
+        std::string error;
+        m_newPlayer = reinterpret_cast<KelboSoundNewPlayer>(
+            libraryEntry(path, KelboSoundNewPlayerName, &error));
+        if (m_newPlayer)
             m_load = Load::Loaded;
-        } else {
-            const char *why = dlerror();
-            qWarning("Kelbo : pas de son, la bibliothèque %s ne se charge pas (%s).",
-                     qPrintable(m_soundLibrary), why ? why : "introuvable");
-        }
+        else
+            qWarning("Kelbo : pas de son, la bibliothèque %s ne se charge pas (%s).", path.c_str(),
+                     error.c_str());
     }
     return m_load == Load::Loaded;
 }

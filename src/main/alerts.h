@@ -28,10 +28,8 @@ public:
     // The beep among the resources.
     static const QString BeepClip;
 
-    // The sound library in the folder of the library or program that this code is part of.
-    static QString libraryBesideThisCode();
-
-    explicit SystemAlerts(const QString &soundLibrary = libraryBesideThisCode());
+    // soundLibrary: the sound library's path; empty for the one in Kelbo's library folder.
+    explicit SystemAlerts(const QString &soundLibrary = {});
     ~SystemAlerts() override;
 
     void playBirthdaySound(const QString &clip) override;

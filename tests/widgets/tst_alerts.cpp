@@ -31,7 +31,8 @@ private slots:
     void unusableLibraryStaysSilent_data()
     {
         QTest::addColumn<QString>("library");
-        QTest::newRow("none found") << QString();
+        // Kelbo's library folder, from this test's folder, holds none.
+        QTest::newRow("none in the library folder") << QString();
         QTest::newRow("no such file") << QStringLiteral("/nonexistent/libkelbo-sound.so");
         QTest::newRow("not a library") << QStringLiteral("text");
         // A library that loads but has no player to give.
@@ -66,14 +67,6 @@ private slots:
         alerts.beep();
         QVERIFY(multimediaLoaded());
         alerts.playBirthdaySound(QStringLiteral(":/birthday.wav"));
-    }
-
-    // In the program, the sound library is the one beside the kelbo-gui library; linked into this
-    // test, beside the test.
-    void libraryBesideTheCode()
-    {
-        QCOMPARE(SystemAlerts::libraryBesideThisCode(),
-                 QCoreApplication::applicationDirPath() + QStringLiteral("/libkelbo-sound.so"));
     }
 };
 
