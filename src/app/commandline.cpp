@@ -14,20 +14,45 @@
 #include <cstdio>
 #include <QDate>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <sys/stat.h>
 
 namespace
 {
 constexpr int UsageError = 2;
 constexpr int Failure = 1;
-// A contacts file larger than this is not read (photos make real exports a few megabytes).
-constexpr qint64 MaxVCardBytes = 64 * 1024 * 1024;
+
+// The first error met while writing standard output, 0 while there is none.
+int outputError = 0;
+
+void writeBytes(FILE *stream, QByteArrayView bytes)
+{
+    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) ||
+        std::fflush(stream) != 0) {
+        if (stream == stdout && outputError == 0)
+            outputError = errno != 0 ? errno : EIO;
+    }
+}
 
 void print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    writeBytes(stream, text.toUtf8());
+}
+
+// Whatever a mode printed must have reached its target, as coreutils' close_stdout checks: a full
+// disk or a failing device behind standard output fails the command instead of passing for
+// success. Closing is part of it, since some file systems report a failed write only then.
+int finishOutput(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && outputError == 0)
+        outputError = errno != 0 ? errno : EIO;
+    errno = 0;
+    if (std::fclose(stdout) != 0 && outputError == 0 && errno != EBADF)
+        outputError = errno != 0 ? errno : EIO;
+    if (outputError == 0)
+        return status;
+    print(stderr, QStringLiteral("Erreur d'écriture : %1\n").arg(systemErrorText(outputError)));
+    return status == 0 ? Failure : status;
 }
 
 QString helpText()
@@ -64,10 +89,21 @@ QString versionText()
         .arg(QStringLiteral(KELBO_VERSION));
 }
 
+// Whether the data file is there. A folder that cannot be searched hides a file that may well
+// be there: that is said, with the reason, and counts as a file to read, whose reading then fails.
+bool dataFileExists(const QString &path)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
 int list(const std::optional<QDate> &date)
 {
     const QString path = dataFilePath();
-    if (!QFileInfo::exists(path)) {
+    if (!dataFileExists(path)) {
         print(stderr, QStringLiteral("Aucun fichier de données trouvé : %1\n").arg(path));
         return UsageError;
     }
@@ -82,77 +118,115 @@ int list(const std::optional<QDate> &date)
 }
 
 // The data file's tables and settings; a missing file gives empty tables and the first-run
-// settings. Nothing when the file cannot be read (the reason is printed).
+// settings.
 struct DataFile {
     Settings settings = Settings::defaults();
     EditorTables tables;
 };
 
-std::optional<DataFile> readTables()
+DataFile tablesOf(const std::optional<QByteArray> &bytes)
 {
     DataFile data;
+    if (bytes) {
+        data.tables = LoadEditorTables(*bytes);
+        data.settings = ScanReminders(*bytes, QDate::currentDate(), data.settings).settings;
+    }
+    return data;
+}
+
+// What the data file holds now, nothing when there is no file; when it cannot be read the reason
+// is printed and the result is empty.
+std::optional<std::optional<QByteArray>> readCurrentFile()
+{
     const QString path = dataFilePath();
-    if (!QFileInfo::exists(path))
-        return data;
+    if (!dataFileExists(path))
+        return std::optional<QByteArray>();
     const ReadResult file = readDataFile(path);
     if (!file.ok) {
         print(stderr,
               QStringLiteral("Impossible de lire le fichier %1 : %2\n").arg(path, file.error));
         return std::nullopt;
     }
-    data.tables = LoadEditorTables(file.bytes);
-    data.settings = ScanReminders(file.bytes, QDate::currentDate(), data.settings).settings;
-    return data;
+    return std::optional<QByteArray>(file.bytes);
+}
+
+std::optional<DataFile> readTables()
+{
+    const auto current = readCurrentFile();
+    if (!current)
+        return std::nullopt;
+    return tablesOf(*current);
 }
 
 int importVCards(const QString &path, bool dryRun)
 {
-    QFile file(path);
-    QString error;
-    if (!QFileInfo::exists(path))
-        error = QStringLiteral("fichier introuvable");
-    else if (QFileInfo(path).isDir())
-        error = QStringLiteral("c'est un dossier");
-    else if (!file.open(QIODevice::ReadOnly))
-        error = systemErrorText(errno);
-    else if (file.size() > MaxVCardBytes)
-        error = QStringLiteral("le fichier est trop grand (%1 octets)").arg(file.size());
-    const QByteArray bytes = error.isEmpty() ? file.readAll() : QByteArray();
-    if (error.isEmpty() && file.error() != QFileDevice::NoError)
-        error = file.errorString();
-    if (!error.isEmpty()) {
-        print(stderr, QStringLiteral("Impossible de lire le fichier %1 : %2\n").arg(path, error));
+    QByteArray bytes;
+    const ReadResult read = readInput(path, MaxFileBytes, [&bytes](QByteArrayView chunk) {
+        bytes.append(chunk);
+        return qint64(bytes.size());
+    });
+    if (!read.ok) {
+        QString reason = read.error;
+        if (reason == systemErrorText(EFBIG))
+            reason += QStringLiteral(" (Kelbo en garde %1 Mio au plus)").arg(MaxFileBytes >> 20);
+        print(stderr,
+              QStringLiteral("Impossible de lire le fichier %1 : %2\n")
+                  .arg(path == StandardInput ? QStringLiteral("(entrée standard)") : path, reason));
         return UsageError;
     }
+    const QList<VCardContact> contacts = readVCards(bytes);
 
+    // A first look without the lock: an import that adds nothing writes nothing and asks nobody.
     std::optional<DataFile> data = readTables();
     if (!data)
         return Failure;
-    if (data->tables.overflow && !dryRun) {
-        print(stderr,
-              QStringLiteral("Le fichier de données contient plus de 1000 entrées dans une "
-                             "liste : l'import l'aurait tronqué, rien n'est enregistré.\n"));
+    const auto refuse = [](const QString &reason) {
+        print(stderr, reason + QStringLiteral(" L'import n'est pas enregistré, pour n'en rien "
+                                              "perdre.\n"));
+        return Failure;
+    };
+    if (data->tables.saveRefused() && !dryRun)
+        return refuse(data->tables.reason);
+    ImportOutcome outcome =
+        mergeContacts(contacts, data->tables.BirthdayTable, data->tables.AppointmentTable);
+    if (dryRun || outcome.added() == 0) {
+        print(stdout, importSummary(outcome) + u'\n');
+        return 0;
+    }
+    // Asked before writing: a configuration window open in the running Kelbo would write its own
+    // tables over the import when the user saves.
+    ReloadRequest running(kelboFolder());
+    if (running.ask() == ReloadRequest::Answer::Busy) {
+        print(stderr, QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
+                                     "fermez-la d'abord, puis relancez l'import.\n"));
         return Failure;
     }
-    const ImportOutcome outcome =
-        mergeContacts(readVCards(bytes), data->tables.BirthdayTable, data->tables.AppointmentTable);
-    if (!dryRun && outcome.added() > 0) {
-        // Asked before writing: a configuration window open in the running Kelbo would write its
-        // own tables over the import when the user saves.
-        ReloadRequest running(kelboFolder());
-        if (running.ask() == ReloadRequest::Answer::Busy) {
-            print(stderr, QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
-                                         "fermez-la d'abord, puis relancez l'import.\n"));
-            return Failure;
-        }
-        const SaveResult saved =
-            SaveDataFile(dataFilePath(), data->settings, data->tables.BirthdayTable,
-                         data->tables.AppointmentTable);
-        if (!saved.ok) {
-            print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2\n")
-                              .arg(dataFilePath(), saved.error));
-            return Failure;
-        }
+    // The cards go into what the file holds when the import writes, under the writers' lock, so
+    // that a save or another import in between loses nothing.
+    QString refusal;
+    const SaveResult saved =
+        updateDataFile(dataFilePath(), [&](const std::optional<QByteArray> &current) {
+            DataFile now = tablesOf(current);
+            if (now.tables.saveRefused()) {
+                refusal = now.tables.reason;
+                return DataFileChange{DataFileChange::Kind::Refuse, {}, refusal};
+            }
+            outcome =
+                mergeContacts(contacts, now.tables.BirthdayTable, now.tables.AppointmentTable);
+            if (outcome.added() == 0)
+                return DataFileChange{};
+            const SaveContents contents = prepareForSaving(now.settings, now.tables.BirthdayTable,
+                                                           now.tables.AppointmentTable);
+            if (!contents.error.isEmpty())
+                return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
+            return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
+        });
+    if (!refusal.isEmpty())
+        return refuse(refusal);
+    if (!saved.ok) {
+        print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2.\n")
+                          .arg(dataFilePath(), saved.error));
+        return Failure;
     }
     print(stdout, importSummary(outcome) + u'\n');
     return 0;
@@ -160,7 +234,7 @@ int importVCards(const QString &path, bool dryRun)
 
 int exportCalendar(const QString &path)
 {
-    if (!QFileInfo::exists(dataFilePath())) {
+    if (!dataFileExists(dataFilePath())) {
         print(stderr, QStringLiteral("Aucun fichier de données trouvé : %1\n").arg(dataFilePath()));
         return UsageError;
     }
@@ -179,17 +253,13 @@ int exportCalendar(const QString &path)
     QByteArray calendar;
     write(&data->tables.BirthdayTable, &data->tables.AppointmentTable, &stamp, &calendar);
     if (path.isEmpty()) {
-        std::fwrite(calendar.constData(), 1, size_t(calendar.size()), stdout);
-        std::fflush(stdout);
+        writeBytes(stdout, calendar);
         return 0;
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(calendar) != calendar.size() ||
-        !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        print(stderr, QStringLiteral("Impossible d'écrire le fichier %1 : %2\n").arg(path, reason));
+    const SaveResult saved = writeOutputFile(path, calendar);
+    if (!saved.ok) {
+        print(stderr,
+              QStringLiteral("Impossible d'écrire le fichier %1 : %2\n").arg(path, saved.error));
         return Failure;
     }
     return 0;
@@ -202,7 +272,9 @@ int usageError(const QString &message)
 }
 } // namespace
 
-std::optional<int> runCommandLine(const QStringList &args)
+namespace
+{
+std::optional<int> runMode(const QStringList &args)
 {
     bool listing = false;
     std::optional<QDate> date;
@@ -263,4 +335,13 @@ std::optional<int> runCommandLine(const QStringList &args)
     if (exportPath)
         return exportCalendar(*exportPath);
     return std::nullopt;
+}
+} // namespace
+
+std::optional<int> runCommandLine(const QStringList &args)
+{
+    const std::optional<int> status = runMode(args);
+    if (!status)
+        return std::nullopt;
+    return finishOutput(*status);
 }

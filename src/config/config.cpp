@@ -2,6 +2,7 @@
 #include "config.h"
 
 #include "data/datafile.h"
+#include "data/writerlock.h"
 #include "datebox.h"
 #include "exchange/vcardimport.h"
 #include "singlelinevalidator.h"
@@ -152,8 +153,10 @@ void Config::reloadTables()
             const EditorTables tables = LoadEditorTables(file.bytes);
             m_birthdayTable = tables.BirthdayTable;
             m_appointmentTable = tables.AppointmentTable;
-            if (tables.overflow)
-                refuseSaving(tables.reason);
+            if (tables.saveRefused())
+                refuseSaving(tables.reason +
+                             QStringLiteral(" L'enregistrement est désactivé pour n'en rien "
+                                            "perdre."));
         }
     }
     FillEditor();
@@ -179,6 +182,10 @@ void Config::refuseSaving(const QString &why)
 {
     m_saveAllowed = false;
     Command5->setEnabled(false);
+    // Said where the save is off, too, for whoever wonders why later (a tooltip, and for a
+    // screen reader the button's description).
+    Command5->setToolTip(why);
+    Command5->setAccessibleDescription(why);
     m_messages.inform(this, why, QMessageBox::Warning);
 }
 
@@ -211,14 +218,18 @@ void Config::dropEvent(QDropEvent *event)
 // Merges the file's cards into the tables; nothing is written before "Enregistrer config".
 void Config::importContacts(const QString &path)
 {
-    const ReadResult file = readDataFile(path);
+    QByteArray bytes;
+    const ReadResult file = readInput(path, MaxFileBytes, [&bytes](QByteArrayView chunk) {
+        bytes.append(chunk);
+        return qint64(bytes.size());
+    });
     if (!file.ok) {
         m_messages.inform(this, QStringLiteral("Impossible de lire le fichier : ") + file.error,
                           QMessageBox::Warning);
         return;
     }
     const ImportOutcome outcome =
-        mergeContacts(readVCards(file.bytes), m_birthdayTable, m_appointmentTable);
+        mergeContacts(readVCards(bytes), m_birthdayTable, m_appointmentTable);
     fillView(m_birthdays);
     fillView(m_appointments);
     m_messages.inform(this, importSummary(outcome), QMessageBox::Information);
@@ -440,24 +451,21 @@ void Config::HScroll3_Change(int position)
     Check1->setChecked(position > 0);
 }
 
-// Whether the data file on disk is no longer what this window loaded: written, created or
-// removed by someone else since. A file that cannot be read now counts as changed.
-bool Config::fileChangedSinceLoad() const
+// The data file as it is on disk now: its bytes, nothing when there is none; a file that cannot
+// be read gives its reason in error.
+std::optional<QByteArray> Config::currentFile(QString *error) const
 {
     if (!QFileInfo::exists(m_path))
-        return m_loaded.has_value();
+        return std::nullopt;
     const ReadResult now = readDataFile(m_path);
-    return !now.ok || !m_loaded || now.bytes != *m_loaded;
+    if (!now.ok)
+        *error = now.error;
+    return now.bytes;
 }
 
 void Config::Command5_Click()
 {
     if (!m_messages.ask(this, QStringLiteral("Etes-vous sur de vouloir enregistrer ?")))
-        return;
-    if (fileChangedSinceLoad() &&
-        !m_messages.ask(this, QStringLiteral("Le fichier a été modifié par un autre programme "
-                                             "depuis l'ouverture de cette fenêtre. Enregistrer "
-                                             "quand même et remplacer ces modifications ?")))
         return;
     Settings settings = m_state.settings;
     // What the window shows is what gets written, even for a delay the bar had to bring
@@ -465,11 +473,43 @@ void Config::Command5_Click()
     settings.StartupDelay = Cell(HScroll3->value());
     settings.ShowAtStartup = Cell(Check1->isChecked() ? 1 : 0);
     settings.Active = Cell(Check2->isChecked() ? 0 : 1);
-    const SaveResult result = SaveDataFile(m_path, settings, m_birthdayTable, m_appointmentTable);
-    if (!result.ok) {
-        m_messages.inform(this, QStringLiteral("Impossible d'enregistrer : ") + result.error,
+    const auto failed = [this](const QString &reason) {
+        m_messages.inform(this, QStringLiteral("Impossible d'enregistrer : ") + reason,
                           QMessageBox::Warning);
-        return;
+    };
+
+    // The writers' lock is held from the comparison to the rename, so that an import or another
+    // Kelbo cannot write in between; it is let go while the user is asked, so that nobody waits
+    // on an answer.
+    std::optional<QByteArray> accepted = m_loaded; // the file as the user last agreed to replace
+    for (;;) {
+        WriterLock lock(m_path);
+        if (!lock.held())
+            return failed(lock.error());
+        QString error;
+        const std::optional<QByteArray> now = currentFile(&error);
+        if (!error.isEmpty())
+            return failed(QStringLiteral("impossible de relire le fichier : ") + error);
+        if (now == accepted) {
+            // A file changed since the window opened may hold lines no reader takes: replacing
+            // it would lose them.
+            if (now && now != m_loaded) {
+                const EditorTables there = LoadEditorTables(*now);
+                if (there.loss == EditorTables::Loss::UnreadLines)
+                    return failed(there.reason);
+            }
+            const SaveResult result =
+                SaveDataFile(m_path, settings, m_birthdayTable, m_appointmentTable);
+            if (!result.ok)
+                return failed(result.error);
+            break;
+        }
+        lock.release();
+        if (!m_messages.ask(this, QStringLiteral("Le fichier a été modifié par un autre programme "
+                                                 "depuis l'ouverture de cette fenêtre. Enregistrer "
+                                                 "quand même et remplacer ces modifications ?")))
+            return;
+        accepted = now;
     }
     m_state.settings = settings;
     // The window is done with before anyone hears of the save: what the save starts may wait

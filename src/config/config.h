@@ -117,7 +117,7 @@ private:
     void useAsTabStops(const RecordView &view);
     void showCount(QObject *image, const QPoint &globalPos, bool popup);
     void keepAddTab();
-    bool fileChangedSinceLoad() const;
+    std::optional<QByteArray> currentFile(QString *error) const;
 
     void HScroll3_Change(int position);
     void Command5_Click();

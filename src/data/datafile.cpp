@@ -6,20 +6,21 @@
 #include "singleline.h"
 #include "systemerror.h"
 #include "textcodec.h"
+#include "writerlock.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <variant>
 
 namespace
 {
-constexpr mode_t PrivateFolder = 0700;
-constexpr mode_t PrivateFile = 0600;
+SaveResult failure(const QString &reason)
+{
+    return {false, reason};
+}
 
 void appendTable(QString &out, const EntryTable &table)
 {
@@ -29,75 +30,6 @@ void appendTable(QString &out, const EntryTable &table)
             out += cell->toFileLine() + QStringLiteral("\r\n");
     }
     out += QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
-}
-
-// What a reason says about the system error just met: errno is read at once, before anything
-// else can change it.
-QString lastError()
-{
-    const int error = errno;
-    return systemErrorText(error != 0 ? error : EIO);
-}
-
-SaveResult failure(const QString &reason)
-{
-    return {false, reason};
-}
-
-// Creates folder and the missing folders above it, each private; an existing folder is left as
-// it is.
-SaveResult makeFolder(const QString &folder)
-{
-    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QStringList missing;
-    for (QString path = absolute; !path.isEmpty();) {
-        struct stat info {
-        };
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
-                return failure(QStringLiteral("impossible de créer le dossier %1 : %2")
-                                   .arg(QDir::toNativeSeparators(path), systemErrorText(ENOTDIR)));
-            break;
-        }
-        if (errno != ENOENT)
-            return failure(QStringLiteral("impossible de créer le dossier %1 : %2")
-                               .arg(QDir::toNativeSeparators(path), lastError()));
-        missing.prepend(path);
-        const QString parent = QFileInfo(path).path();
-        path = parent == path ? QString() : parent;
-    }
-    for (const QString &path : std::as_const(missing)) {
-        const QByteArray name = QFile::encodeName(path);
-        // chmod as well: the mode given to mkdir loses what the umask takes away.
-        if ((::mkdir(name.constData(), PrivateFolder) != 0 && errno != EEXIST) ||
-            ::chmod(name.constData(), PrivateFolder) != 0)
-            return failure(QStringLiteral("impossible de créer le dossier %1 : %2")
-                               .arg(QDir::toNativeSeparators(path), lastError()));
-    }
-    return {true, QString()};
-}
-
-// Gives the new file at fd the mode and group of the file it replaces (and its owner when run as
-// root, so that a root save never takes a user's file away), or makes it private when there is
-// none. A group the user does not belong to cannot be given; the file then keeps the user's.
-SaveResult takeOverAttributes(int fd, const QString &path)
-{
-    struct stat old {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &old) != 0) {
-        if (errno != ENOENT)
-            return failure(lastError());
-        if (::fchmod(fd, PrivateFile) != 0)
-            return failure(lastError());
-        return {true, QString()};
-    }
-    const bool root = ::geteuid() == 0;
-    if (::fchown(fd, root ? old.st_uid : uid_t(-1), old.st_gid) != 0 && root)
-        return failure(lastError());
-    // After fchown, which clears the set-user-id and set-group-id bits.
-    if (::fchmod(fd, old.st_mode & 07777) != 0)
-        return failure(lastError());
-    return {true, QString()};
 }
 
 class LoaderVisitor : public DataFileVisitor
@@ -114,11 +46,14 @@ public:
         const Entry entry{formatLoadedNumber(raw.day), formatLoadedNumber(raw.month),
                           formatLoadedNumber(raw.year), Cell(raw.name.toString())};
         if (!table.append(entry))
-            m_tables.overflow = true;
+            m_full = true;
     }
+
+    bool full() const { return m_full; }
 
 private:
     EditorTables &m_tables;
+    bool m_full = false;
 };
 
 enum class Value { Day, Month, Year, Name };
@@ -251,57 +186,50 @@ SaveContents prepareForSaving(const Settings &settings, const EntryTable &birthd
     return contents;
 }
 
-SaveResult writePrivateFile(const QString &path, const QByteArray &bytes)
+QByteArray dataFileBytes(const SaveContents &contents)
 {
-    const SaveResult folder = makeFolder(QFileInfo(path).absolutePath());
-    if (!folder.ok)
-        return folder;
+    return encodeDataFile(
+        formatDataFile(contents.settings, contents.birthdays, contents.appointments));
+}
 
-    // QSaveFile refuses a folder, or a file it cannot write, with reasons of its own in English:
-    // ask first.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {
+SaveResult
+updateDataFile(const QString &path,
+               const std::function<DataFileChange(const std::optional<QByteArray> &)> &change)
+{
+    const WriterLock lock(path);
+    if (!lock.held())
+        return failure(lock.error());
+    removeLeftoverCopies(path);
+    // What the file holds now: its bytes, nothing when there is none, or why it cannot be read.
+    const auto current = [&path]() -> std::variant<std::optional<QByteArray>, QString> {
+        struct stat info {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
+            return std::optional<QByteArray>();
+        const ReadResult read = readDataFile(path);
+        if (!read.ok)
+            return read.error;
+        return std::optional<QByteArray>(read.bytes);
     };
-    if (::stat(name.constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return failure(systemErrorText(EISDIR));
-        if (::access(name.constData(), W_OK) != 0)
-            return failure(lastError());
-    }
-
-    QSaveFile file(path);
-    // Never fall back to writing over the old file in place: it must survive any failure.
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(lastError());
-    const int fd = file.handle();
-    const auto cancel = [&file](const QString &reason) {
-        file.cancelWriting();
-        return failure(reason);
-    };
-    const SaveResult attributes = takeOverAttributes(fd, path);
-    if (!attributes.ok)
-        return cancel(attributes.error);
-    // Written here rather than through QSaveFile, so that errno is that of the failing write. A
-    // write can stop short without an error (a full disk, a file size limit); writing the rest
-    // then fails with the reason the user needs to read.
-    for (qint64 written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
+    // Other programs do not take the lock: a file they changed under the change is read again.
+    // Past a few rounds the file keeps changing, and the change gives up rather than guess.
+    constexpr int Rounds = 5;
+    for (int round = 0; round < Rounds; ++round) {
+        const auto before = current();
+        if (const QString *error = std::get_if<QString>(&before))
+            return failure(*error);
+        const std::optional<QByteArray> &bytes = std::get<std::optional<QByteArray>>(before);
+        const DataFileChange wanted = change(bytes);
+        if (wanted.kind == DataFileChange::Kind::Refuse)
+            return failure(wanted.error);
+        if (wanted.kind == DataFileChange::Kind::Nothing)
+            return {true, QString()};
+        if (current() != before)
             continue;
-        if (n <= 0)
-            return cancel(lastError());
-        written += n;
+        return writePrivateFile(path, wanted.bytes);
     }
-    // QSaveFile::commit() ignores the result of its own sync: a disk that fails now would still
-    // see the old file replaced by one it did not keep.
-    if (::fdatasync(fd) != 0)
-        return cancel(lastError());
-    errno = 0;
-    if (!file.commit())
-        return failure(lastError());
-    return {true, QString()};
+    return failure(QStringLiteral("le fichier de données change sans cesse sous un autre "
+                                  "programme ; réessayez quand il aura fini"));
 }
 
 SaveResult SaveDataFile(const QString &path, const Settings &settings, const EntryTable &birthdays,
@@ -310,9 +238,7 @@ SaveResult SaveDataFile(const QString &path, const Settings &settings, const Ent
     const SaveContents contents = prepareForSaving(settings, birthdays, appointments);
     if (!contents.error.isEmpty())
         return failure(contents.error);
-    return writePrivateFile(path,
-                            encodeDataFile(formatDataFile(contents.settings, contents.birthdays,
-                                                          contents.appointments)));
+    return writePrivateFile(path, dataFileBytes(contents));
 }
 
 SaveResult installSoundSwitch(const QString &clipPath)
@@ -324,48 +250,6 @@ SaveResult installSoundSwitch(const QString &clipPath)
     if (!clip.open(QIODevice::ReadOnly))
         return failure(systemErrorText(ENOENT));
     return writePrivateFile(path, clip.readAll());
-}
-
-ReadResult readDataFile(const QString &path, qint64 maxBytes)
-{
-    const auto failed = [](const QString &reason) { return ReadResult{false, {}, reason}; };
-    // Non-blocking, so that a FIFO cannot hold the program in open(); what was opened is then
-    // checked, not the path, which could have changed in between.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return failed(lastError());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {
-    };
-    if (::fstat(fd, &info) != 0)
-        return failed(lastError());
-    if (S_ISDIR(info.st_mode))
-        return failed(systemErrorText(EISDIR));
-    if (!S_ISREG(info.st_mode))
-        return failed(QStringLiteral("ce n'est pas un fichier ordinaire"));
-
-    // The size is counted on what is read: a file can grow, and some report a size of 0.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(qBound(qint64(0), qint64(info.st_size), maxBytes) + 1));
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 room = maxBytes + 1 - bytes.size();
-        const ssize_t n = ::read(fd, buffer, size_t(qMin<qint64>(room, qint64(sizeof buffer))));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failed(lastError());
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-        if (bytes.size() > maxBytes)
-            return failed(systemErrorText(EFBIG));
-    }
-    return {true, bytes, QString()};
 }
 
 Cell formatLoadedNumber(QStringView value)
@@ -382,21 +266,27 @@ EditorTables LoadEditorTables(const QByteArray &bytes)
     EditorTables tables;
     const QString text = decodeDataFile(bytes);
     LoaderVisitor loader(tables);
-    parseDataFile(text, loader);
-    if (tables.overflow) {
-        tables.reason = QStringLiteral(
-            "Le fichier contient plus de 1000 entrées dans une liste : seules les 1000 premières "
-            "sont affichées, et l'enregistrement est désactivé pour n'en perdre aucune.");
+    const UnreadLines unread = parseDataFile(text, loader);
+    if (!unread.isEmpty()) {
+        tables.loss = EditorTables::Loss::UnreadLines;
+        tables.reason = describeUnreadLines(unread);
+        return tables;
+    }
+    if (loader.full()) {
+        tables.loss = EditorTables::Loss::TableFull;
+        tables.reason =
+            QStringLiteral("Le fichier contient plus de %1 entrées dans une liste : seules les %1 "
+                           "premières peuvent être chargées.")
+                .arg(EntryTable::Capacity);
         return tables;
     }
     // A record the pass reads but a save could not write back would be lost by the next save.
     const SaveContents contents =
         prepareForSaving(Settings(), tables.BirthdayTable, tables.AppointmentTable);
     if (!contents.error.isEmpty()) {
-        tables.overflow = true;
+        tables.loss = EditorTables::Loss::Unwritable;
         tables.reason = QStringLiteral("Le fichier ne peut pas être réenregistré tel quel : ") +
-                        contents.error +
-                        QStringLiteral(". L'enregistrement est désactivé pour n'en rien perdre.");
+                        contents.error + u'.';
     }
     return tables;
 }

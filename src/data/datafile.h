@@ -2,8 +2,11 @@
 #pragma once
 
 #include "entrytable.h"
+#include "privatefile.h"
 #include "state.h"
 
+#include <functional>
+#include <optional>
 #include <QByteArray>
 #include <QString>
 
@@ -40,11 +43,6 @@ struct SaveContents {
 SaveContents prepareForSaving(const Settings &settings, const EntryTable &birthdays,
                               const EntryTable &appointments);
 
-struct SaveResult {
-    bool ok = false;
-    QString error; // why it failed, in French, for the user
-};
-
 // Writes the data file at path, creating its folder (0700) when missing. The contents are those
 // of prepareForSaving; when it refuses them nothing is written. The old file is replaced only
 // once the new one is completely written and synced to the disk; on failure it stays as it was.
@@ -53,33 +51,43 @@ struct SaveResult {
 SaveResult SaveDataFile(const QString &path, const Settings &settings, const EntryTable &birthdays,
                         const EntryTable &appointments);
 
-// Writes bytes as a new private file (0600) at path, in a folder created 0700 when missing, the
-// same careful way as SaveDataFile.
-SaveResult writePrivateFile(const QString &path, const QByteArray &bytes);
+// The file's bytes for contents that prepareForSaving accepted.
+QByteArray dataFileBytes(const SaveContents &contents);
+
+// What a writer wants done with the data file, given the file as it is now.
+struct DataFileChange {
+    enum class Kind { Write, Nothing, Refuse };
+    Kind kind = Kind::Nothing;
+    QByteArray bytes; // what to write
+    QString error;    // why the change is refused, in French
+};
+
+// A read-modify-write of the data file at path under the writers' lock (writerlock.h): reads the
+// file as it is now (nothing when there is none) and hands it to change, then writes what change
+// asks for by writePrivateFile. When another program has changed the file between the read and
+// the write, the file is read again and change asked again, so that nothing it wrote is lost.
+// Saves that a killed Kelbo left half done are cleaned away on the way.
+SaveResult
+updateDataFile(const QString &path,
+               const std::function<DataFileChange(const std::optional<QByteArray> &)> &change);
 
 // Turns the birthday tune on for a new user: copies the clip at clipPath (a resource) to the
 // sound switch path, private, unless a switch file is already there.
 SaveResult installSoundSwitch(const QString &clipPath);
 
-struct ReadResult {
-    bool ok = false;
-    QByteArray bytes;
-    QString error; // why it failed, in French
-};
-
-// Reads a whole regular file, symbolic links followed. A FIFO, a device or a folder is refused
-// without blocking; so is a file that holds more than maxBytes, counted on what is read.
-ReadResult readDataFile(const QString &path, qint64 maxBytes = 64 * 1024 * 1024);
-
 // The configuration window's tables.
 struct EditorTables {
     EntryTable BirthdayTable;
     EntryTable AppointmentTable;
-    // The tables cannot hold the file as it is: more entries than a table can take, or an entry
-    // that could not be written back (a name made only of control characters). Saving them
-    // would lose something, so the window refuses to save; reason says why, in French.
-    bool overflow = false;
+    // Why writing these tables back would lose part of the file, or None: more entries than a
+    // table can take, an entry that could not be written back (a name made only of control
+    // characters), or lines the reading could not take. A writer then refuses to save; reason
+    // says what would be lost, in one French sentence.
+    enum class Loss { None, TableFull, Unwritable, UnreadLines };
+    Loss loss = Loss::None;
     QString reason;
+
+    bool saveRefused() const { return loss != Loss::None; }
 };
 
 // Reads both tables from the data file's bytes by the same reading as the reminder pass

@@ -14,6 +14,8 @@ QStringView trimBlanks(QStringView text)
 
 QStringView FieldReader::readUntil(bool stopAtComma)
 {
+    m_lastLine = m_line;
+    m_lastLineStart = m_lineStart;
     const qsizetype begin = m_pos;
     const qsizetype size = m_text.size();
     while (m_pos < size) {
@@ -26,10 +28,27 @@ QStringView FieldReader::readUntil(bool stopAtComma)
     if (m_pos < size) {
         const char16_t c = m_text[m_pos].unicode();
         ++m_pos;
-        if (c == u'\r' && m_pos < size && m_text[m_pos] == u'\n')
-            ++m_pos;
+        if (c == u'\r') {
+            // CR LF, and CR CR LF; a CR alone ends its line by itself.
+            if (m_pos + 1 < size && m_text[m_pos] == u'\r' && m_text[m_pos + 1] == u'\n')
+                ++m_pos;
+            if (m_pos < size && m_text[m_pos] == u'\n')
+                ++m_pos;
+        }
+        if (c != u',') {
+            ++m_line;
+            m_lineStart = m_pos;
+        }
     }
     return value;
+}
+
+QStringView FieldReader::lineAt(qsizetype start) const
+{
+    qsizetype end = start;
+    while (end < m_text.size() && m_text[end] != u'\r' && m_text[end] != u'\n')
+        ++end;
+    return m_text.sliced(start, end - start);
 }
 
 QStringView FieldReader::nextItem()

@@ -11,31 +11,56 @@ const QString AppointmentMarker = QStringLiteral("[Date RDV]");
 
 bool isSectionMarker(QStringView value)
 {
-    return value == ConfigurationMarker || value == BirthdayMarker || value == AppointmentMarker;
+    return value.compare(ConfigurationMarker, Qt::CaseInsensitive) == 0 ||
+           value.compare(BirthdayMarker, Qt::CaseInsensitive) == 0 ||
+           value.compare(AppointmentMarker, Qt::CaseInsensitive) == 0;
 }
 
 namespace
 {
+const QString Header = QStringLiteral("Kelbodates");
+// Lines named one by one in a report; the others are counted.
+constexpr int LinesNamed = 5;
+
 class Parser
 {
 public:
     Parser(QStringView text, DataFileVisitor &visitor) : m_reader(text), m_visitor(visitor) {}
 
-    void run()
+    UnreadLines run()
     {
         while (m_marker || !m_reader.atEnd()) {
             const QStringView item =
                 m_marker ? *std::exchange(m_marker, std::nullopt) : m_reader.nextItem();
-            if (item == ConfigurationMarker)
+            if (item.compare(ConfigurationMarker, Qt::CaseInsensitive) == 0)
                 readSettings();
-            else if (item == BirthdayMarker)
+            else if (item.compare(BirthdayMarker, Qt::CaseInsensitive) == 0)
                 readRecords(Section::Birthdays);
-            else if (item == AppointmentMarker)
+            else if (item.compare(AppointmentMarker, Qt::CaseInsensitive) == 0)
                 readRecords(Section::Appointments);
+            else if (item.compare(Header, Qt::CaseInsensitive) != 0)
+                notRead(item, m_reader.lastLine(), m_reader.lastLineStart());
         }
+        return m_unread;
     }
 
 private:
+    // A value that no section took: the line it stands on is reported, once.
+    void notRead(QStringView value, int line, qsizetype lineStart)
+    {
+        if (!value.isEmpty())
+            markUnread(line, lineStart);
+    }
+
+    void markUnread(int line, qsizetype lineStart)
+    {
+        if (!m_unread.lines.isEmpty() && m_unread.lines.last() == line)
+            return;
+        if (m_unread.lines.isEmpty())
+            m_unread.first = m_reader.lineAt(lineStart).toString();
+        m_unread.lines.append(line);
+    }
+
     // A value where a marker stands is no value: the marker is kept to be read next.
     bool keepMarker(QStringView value)
     {
@@ -56,15 +81,25 @@ private:
         }
     }
 
-    // Each value is tested as it is read: an empty one ends the section.
+    // Each value is tested as it is read: an empty one ends the section. The values of a record
+    // that the end of the section cuts short are not read.
     void readRecords(Section section)
     {
         while (!m_reader.atEnd()) {
             RawRecord record;
+            struct Place {
+                int line;
+                qsizetype start;
+            } places[4];
+            int read = 0;
             for (QStringView *value : {&record.day, &record.month, &record.year, &record.name}) {
                 *value = value == &record.name ? m_reader.restOfLine() : m_reader.nextItem();
-                if (value->isEmpty() || keepMarker(*value))
+                if (value->isEmpty() || keepMarker(*value)) {
+                    for (int i = 0; i < read; ++i)
+                        markUnread(places[i].line, places[i].start);
                     return;
+                }
+                places[read++] = {m_reader.lastLine(), m_reader.lastLineStart()};
             }
             m_visitor.record(section, record);
         }
@@ -73,10 +108,47 @@ private:
     FieldReader m_reader;
     DataFileVisitor &m_visitor;
     std::optional<QStringView> m_marker;
+    UnreadLines m_unread;
 };
+
+// "la ligne 14", "les lignes 14 à 21 et 30", "les lignes 3, 5, 7, 9, 11 et 4 autres".
+QString lineNumbers(const QList<int> &lines)
+{
+    if (lines.size() == 1)
+        return QStringLiteral("la ligne %1").arg(lines.first());
+    QStringList ranges;
+    qsizetype i = 0;
+    while (i < lines.size() && ranges.size() < LinesNamed) {
+        qsizetype j = i;
+        while (j + 1 < lines.size() && lines.at(j + 1) == lines.at(j) + 1)
+            ++j;
+        ranges.append(j == i ? QString::number(lines.at(i))
+                             : QStringLiteral("%1 à %2").arg(lines.at(i)).arg(lines.at(j)));
+        i = j + 1;
+    }
+    const qsizetype others = lines.size() - i;
+    if (others > 0)
+        ranges.append(others == 1 ? QStringLiteral("1 autre")
+                                  : QStringLiteral("%1 autres").arg(others));
+    const QString last = ranges.takeLast();
+    return QStringLiteral("les lignes ") +
+           (ranges.isEmpty() ? last
+                             : ranges.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last);
+}
 } // namespace
 
-void parseDataFile(QStringView text, DataFileVisitor &visitor)
+UnreadLines parseDataFile(QStringView text, DataFileVisitor &visitor)
 {
-    Parser(text, visitor).run();
+    return Parser(text, visitor).run();
+}
+
+QString describeUnreadLines(const UnreadLines &unread)
+{
+    if (unread.lines.isEmpty())
+        return QString();
+    return QStringLiteral("Kelbo ne sait pas lire %1 du fichier de données (%2 : « %3 »).")
+        .arg(lineNumbers(unread.lines),
+             unread.lines.size() == 1 ? QStringLiteral("elle contient")
+                                      : QStringLiteral("la première contient"),
+             unread.first);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -13,14 +14,16 @@
 //    empty value or the end of the file; that empty value is the only one consumed;
 //  - a marker met where a setting or a record value should be ends what it interrupts and is
 //    read as a marker, so a table followed by its next marker without a gap loses nothing;
-//  - every other item outside a section is skipped, the header line included.
+//  - every other item outside a section is skipped, the header line included;
+//  - markers are recognised whatever their case.
 // Blanks around items and names are dropped; a record cut off by the end of the file is dropped.
 
 extern const QString ConfigurationMarker;
 extern const QString BirthdayMarker;
 extern const QString AppointmentMarker;
 
-// Whether value is one of the three section markers, exactly.
+// Whether value is one of the three section markers, whatever its case (a hand edit may write
+// "[Date anniversaire]").
 bool isSectionMarker(QStringView value);
 
 enum class Section { Birthdays, Appointments };
@@ -43,5 +46,19 @@ public:
     virtual void record(Section section, const RawRecord &record) = 0;
 };
 
-// Reads text from start to end, telling visitor every setting and record in file order.
-void parseDataFile(QStringView text, DataFileVisitor &visitor);
+// The lines that hold something the reading above did not take: text outside any section but the
+// "Kelbodates" header, the records of a section after the empty value that
+// ended it, the values of a record cut short. A save would drop them.
+struct UnreadLines {
+    QList<int> lines; // numbered from 1, in file order
+    QString first;    // the first of them, as it stands in the file
+
+    bool isEmpty() const { return lines.isEmpty(); }
+};
+
+// Reads text from start to end, telling visitor every setting and record in file order; gives the
+// lines it could not read.
+UnreadLines parseDataFile(QStringView text, DataFileVisitor &visitor);
+
+// Which lines could not be read, in one French sentence; empty when there are none.
+QString describeUnreadLines(const UnreadLines &unread);

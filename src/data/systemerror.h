@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// The reason for a failed file operation, in French whatever the locale, for the errors a user
-// meets (no space, file too large, permission denied, read-only file system, not a folder, is a
-// folder, quota exceeded); the system's own text for the others.
+// The reason for a failed file operation, in French whatever the locale: a text of its own for
+// each error a user can meet with files, folders, disks and shares; for any other, a French
+// sentence with the error's number and the system's own text.
 QString systemErrorText(int errorNumber);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <QStringDecoder>
 
 namespace
 {
@@ -91,6 +92,12 @@ QString decodeDataFile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    // A text editor that saves "Unicode" writes UTF-16 with its byte order mark.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+        return utf16(QByteArrayView(bytes).sliced(2));
+    }
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     // Checked before decoding: a windows-1252 file is then decoded once, not twice.

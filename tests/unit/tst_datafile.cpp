@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/datafile.h"
+#include "data/parser.h"
 #include "data/textcodec.h"
 #include "testsupport.h"
 
@@ -105,9 +106,9 @@ private slots:
               {}, " 59 \r\n 1 \r\n 0 \r\n", marieLines, {});
         saved("commas and marker-like names stay whole", usual,
               table({entry("15", "03", "1970", "Dupont, [Date RDV]"),
-                     entry("16", "03", "1970", "[date rdv]")}),
+                     entry("16", "03", "1970", "[Date RDV")}),
               {}, usualLines,
-              "15\r\n03\r\n1970\r\nDupont, [Date RDV]\r\n16\r\n03\r\n1970\r\n[date rdv]\r\n", {});
+              "15\r\n03\r\n1970\r\nDupont, [Date RDV]\r\n16\r\n03\r\n1970\r\n[Date RDV\r\n", {});
 
         refused("a name made only of breaks", table({entry("15", "03", "1970", "\r\n\t \u2028")}),
                 {}, "le nom de l'anniversaire n° 1 est vide");
@@ -116,6 +117,10 @@ private slots:
                 "le texte du rendez-vous n° 2 est vide");
         refused("a name that is a marker", table({entry("15", "03", "1970", "[Date RDV]")}), {},
                 "le nom de l'anniversaire n° 1, « [Date RDV] », se lirait comme un début de "
+                "section");
+        refused("a name that is a marker in other letters",
+                table({entry("16", "03", "1970", "[date rdv]")}), {},
+                "le nom de l'anniversaire n° 1, « [date rdv] », se lirait comme un début de "
                 "section");
         refused("a text that becomes a marker", {},
                 table({entry("02", "06", "2026", "\t[Configuration]\r\n")}),
@@ -169,7 +174,7 @@ private slots:
                                     "[Date RDV]\r\n" + appointmentLines + gap);
         // Saved once more from what the loader gives back, the tables stay the same.
         const EditorTables loaded = LoadEditorTables(readAll(path));
-        QVERIFY(!loaded.overflow);
+        QVERIFY(!loaded.saveRefused());
         QVERIFY(SaveDataFile(path, settings, loaded.BirthdayTable, loaded.AppointmentTable).ok);
         const EditorTables reloaded = LoadEditorTables(readAll(path));
         COMPARE_TABLES(reloaded.BirthdayTable, loaded.BirthdayTable);
@@ -183,12 +188,11 @@ private slots:
         const QByteArray bytes = fixture(QStringLiteral("control-name.ini"));
         const EditorTables loaded = LoadEditorTables(bytes);
         QCOMPARE(loaded.BirthdayTable.count(), 2);
-        QVERIFY(loaded.overflow);
+        QVERIFY(loaded.saveRefused());
         QCOMPARE(loaded.reason,
                  QStringLiteral("Le fichier ne peut pas être réenregistré tel quel : le nom de "
-                                "l'anniversaire n° 2 est vide. L'enregistrement est désactivé "
-                                "pour n'en rien perdre."));
-        QVERIFY(!LoadEditorTables(fixture(QStringLiteral("example.ini"))).overflow);
+                                "l'anniversaire n° 2 est vide."));
+        QVERIFY(!LoadEditorTables(fixture(QStringLiteral("example.ini"))).saveRefused());
         QVERIFY(LoadEditorTables(fixture(QStringLiteral("example.ini"))).reason.isEmpty());
     }
 
@@ -328,48 +332,51 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<EntryTable>("birthdays");
         QTest::addColumn<EntryTable>("appointments");
+        QTest::addColumn<QList<int>>("unread"); // the lines no section takes
 
         QTest::newRow("example") << fixture("example.ini")
                                  << table({entry("15", "03", "1970", "Marie")})
-                                 << table({entry("02", "06", "1999", "Dentiste")});
+                                 << table({entry("02", "06", "1999", "Dentiste")}) << QList<int>();
         QTest::newRow("numbers get two digits, year 0 reads 00")
             << fixture("fresh-add.ini")
             << table({entry("05", "03", "1970", "Zoé"), entry("15", "03", "00", "Éloïse")})
-            << table({entry("07", "01", "00", "Fête des rois")});
+            << table({entry("07", "01", "00", "Fête des rois")}) << QList<int>();
         QTest::newRow("only the settings")
-            << fixture("settings-only.ini") << EntryTable() << EntryTable();
+            << fixture("settings-only.ini") << EntryTable() << EntryTable() << QList<int>();
         QTest::newRow("commas stay in names, a record on one line")
             << fixture("commas.ini")
             << table({entry("15", "03", "1970", "Dupont, Marie"),
                       entry("15", "03", "1970", "Marie, Jeanne"),
                       entry("16", "03", "1980", "Paul")})
-            << table({entry("20", "03", "2026", "Réunion, salle 2")});
+            << table({entry("20", "03", "2026", "Réunion, salle 2")}) << QList<int>();
         QTest::newRow("record cut off by the end")
-            << fixture("cut-off.ini") << table({entry("15", "03", "1970", "Marie")})
-            << EntryTable();
+            << fixture("cut-off.ini") << table({entry("15", "03", "1970", "Marie")}) << EntryTable()
+            << QList<int>{13, 14};
         // Two empty lines before the next marker, as a hand edit leaves them: the section ends at
         // the first, as in the reminder pass, and the appointment is kept.
         QTest::newRow("a short gap before the next marker loses nothing")
             << fixture("short-gap.ini") << table({entry("15", "03", "1970", "Marie")})
-            << table({entry("16", "03", "2026", "Dentiste")});
+            << table({entry("16", "03", "2026", "Dentiste")}) << QList<int>();
         QTest::newRow("an empty value hides the rest of the section")
-            << fixture("hole.ini") << table({entry("15", "03", "1970", "Marie")}) << EntryTable();
+            << fixture("hole.ini") << table({entry("15", "03", "1970", "Marie")}) << EntryTable()
+            << QList<int>{14, 15, 16, 20, 21, 22, 23};
         QTest::newRow("utf-8 file")
             << fixture("utf8.ini")
             << table({entry("15", "03", "1990", "Łukasz"), entry("16", "03", "1991", "李雷")})
-            << EntryTable();
+            << EntryTable() << QList<int>();
         QTest::newRow("names are text, blanks stripped")
             << QByteArray("[Date Anniversaire]\r\n 5 \r\n3\r\n 0 \r\n 7 \r\n\r\n\r\n\r\n\r\n")
-            << table({entry("05", "03", "00", "7")}) << EntryTable();
+            << table({entry("05", "03", "00", "7")}) << EntryTable() << QList<int>();
         QTest::newRow("line ends LF, lone CR, no final end")
             << QByteArray("[Date RDV]\n1\r2\r\n2026\nFin") << EntryTable()
-            << table({entry("01", "02", "2026", "Fin")});
+            << table({entry("01", "02", "2026", "Fin")}) << QList<int>();
         // Blanks around a marker are dropped as around every item, as the reminder pass does.
         QTest::newRow("a marker with blanks around it")
             << QByteArray(" [Date RDV]\t\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable()
-            << table({entry("01", "02", "2026", "X")});
+            << table({entry("01", "02", "2026", "X")}) << QList<int>();
         QTest::newRow("a marker must be the whole item")
-            << QByteArray("[Date RDV]x\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable() << EntryTable();
+            << QByteArray("[Date RDV]x\r\n1\r\n2\r\n2026\r\nX\r\n") << EntryTable() << EntryTable()
+            << QList<int>{1, 2, 3, 4, 5};
     }
 
     void loaderReadsLineByLine()
@@ -378,10 +385,20 @@ private slots:
         QFETCH(EntryTable, birthdays);
         QFETCH(EntryTable, appointments);
 
+        QFETCH(QList<int>, unread);
+
         const EditorTables loaded = LoadEditorTables(bytes);
         COMPARE_TABLES(loaded.BirthdayTable, birthdays);
         COMPARE_TABLES(loaded.AppointmentTable, appointments);
-        QVERIFY(!loaded.overflow);
+        // Lines that no section takes would be lost by a save, which is refused.
+        QCOMPARE(loaded.saveRefused(), !unread.isEmpty());
+        if (!unread.isEmpty())
+            QCOMPARE(loaded.loss, EditorTables::Loss::UnreadLines);
+        struct Ignore : DataFileVisitor {
+            void setting(int, QStringView) override {}
+            void record(Section, const RawRecord &) override {}
+        } ignore;
+        QCOMPARE(parseDataFile(decodeDataFile(bytes), ignore).lines, unread);
     }
 
     void loaderKeepsAtMostAThousandEntries()
@@ -393,7 +410,7 @@ private slots:
         const EditorTables loaded = LoadEditorTables(bytes);
         QCOMPARE(loaded.BirthdayTable.count(), EntryTable::Capacity);
         QCOMPARE(loaded.BirthdayTable.at(1000).name.toText(), QStringLiteral("N1000"));
-        QVERIFY(loaded.overflow);
+        QVERIFY(loaded.saveRefused());
         QCOMPARE(loaded.AppointmentTable.count(), 1);
     }
 

@@ -150,11 +150,12 @@ private slots:
 
         QTest::newRow("no such file")
             << QStringList{"--import", "/nonexistent/contacts.vcf"} << fixture("example.ini") << 2
-            << "Impossible de lire le fichier /nonexistent/contacts.vcf : fichier introuvable\n";
+            << "Impossible de lire le fichier /nonexistent/contacts.vcf : fichier ou dossier "
+               "introuvable\n";
         QTest::newRow("a folder") << QStringList{"--import", KELBO_FIXTURES}
                                   << fixture("example.ini") << 2
                                   << "Impossible de lire le fichier " KELBO_FIXTURES
-                                     " : c'est un dossier\n";
+                                     " : c'est un dossier, pas un fichier\n";
         QTest::newRow("no file name") << QStringList{"--import"} << fixture("example.ini") << 2
                                       << "Fichier manquant après --import.\nVoir « kelbo --help "
                                          "».\n";
@@ -163,8 +164,9 @@ private slots:
                                             "kelbo --help ».\n";
         QTest::newRow("a data file holding more than a table can")
             << QStringList{"--import", vcard("v3-two-cards.vcf")} << crowded << 1
-            << "Le fichier de données contient plus de 1000 entrées dans une liste : l'import "
-               "l'aurait tronqué, rien n'est enregistré.\n";
+            << "Le fichier contient plus de 1000 entrées dans une liste : seules les 1000 "
+               "premières peuvent être chargées. L'import n'est pas enregistré, pour n'en rien "
+               "perdre.\n";
     }
 
     void importErrors()

@@ -212,7 +212,7 @@ private slots:
         const EditorTables loaded = LoadEditorTables(read.bytes);
         QCOMPARE(loaded.BirthdayTable.count(), birthdays);
         QCOMPARE(loaded.AppointmentTable.count(), appointments);
-        QCOMPARE(loaded.overflow, overflow);
+        QCOMPARE(loaded.saveRefused(), overflow);
         if (birthdays > 0) {
             const QString last = describe(loaded.BirthdayTable.at(birthdays));
             QVERIFY2(last == lastBirthday, qPrintable(last.left(200)));
@@ -233,7 +233,7 @@ private slots:
         const QByteArray bytes =
             withSections(filler(1500, "1970"), record("13", "03", "2026", "Apr\xe8s"));
         const EditorTables loaded = LoadEditorTables(bytes);
-        QVERIFY(loaded.overflow);
+        QVERIFY(loaded.saveRefused());
         QCOMPARE(loaded.BirthdayTable.count(), EntryTable::Capacity);
         QCOMPARE(describe(loaded.BirthdayTable.at(1)),
                  QStringLiteral("01|07|1970|Personne numéro 0"));

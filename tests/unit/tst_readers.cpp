@@ -58,6 +58,7 @@ private slots:
         QTest::addColumn<QStringList>("list1");
         QTest::addColumn<QStringList>("list3");
         QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("cutShort"); // a record is cut short: its lines are not read
 
         const QStringList marie{QStringLiteral("15|03|1970|Marie")};
         const QStringList rdv{QStringLiteral("17|03|2026|RDV")};
@@ -70,16 +71,17 @@ private slots:
             << QStringList{"16|03|2026|Dentiste"}
             << QStringList{"Dans 3 jours, on fetera les 56 ans de Marie",
                            "Dans 2 jours, on fetera les 46 ans de Zoé"}
-            << QStringList{"Plus que 4 jours pour : Dentiste"} << 5;
+            << QStringList{"Plus que 4 jours pour : Dentiste"} << 5 << false;
         QTest::newRow("two empty lines before the appointments")
             << fixture(QStringLiteral("short-gap.ini")) << marie
             << QStringList{"16|03|2026|Dentiste"} << marieIn3
-            << QStringList{"Plus que 4 jours pour : Dentiste"} << 5;
+            << QStringList{"Plus que 4 jours pour : Dentiste"} << 5 << false;
         for (const Case &c : MarkerCases)
-            QTest::newRow(c.name) << c.bytes << marie << rdv << marieIn3 << rdvIn5 << 0;
+            QTest::newRow(c.name) << c.bytes << marie << rdv << marieIn3 << rdvIn5 << 0
+                                  << QByteArray(c.name).startsWith("marker where");
         QTest::newRow("settings in the middle of a record")
             << QByteArray(Marie + "16\r\n[Configuration]\r\n 9 \r\n 1 \r\n 1 \r\n" + Rdv) << marie
-            << rdv << marieIn3 << rdvIn5 << 9;
+            << rdv << marieIn3 << rdvIn5 << 9 << true;
     }
 
     void markerWhereAValueShouldBe()
@@ -90,11 +92,13 @@ private slots:
         QFETCH(QStringList, list1);
         QFETCH(QStringList, list3);
         QFETCH(int, delay);
+        QFETCH(bool, cutShort);
 
         const EditorTables loaded = LoadEditorTables(bytes);
         QCOMPARE(describe(loaded.BirthdayTable), birthdays);
         QCOMPARE(describe(loaded.AppointmentTable), appointments);
-        QVERIFY(!loaded.overflow);
+        // The values of a record cut short by a marker would be lost by a save: it is refused.
+        QCOMPARE(loaded.saveRefused(), cutShort);
 
         const ScanResult result = ScanReminders(bytes, Today, Settings());
         QCOMPARE(result.List1, list1);
@@ -109,12 +113,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("refused"); // the loader refuses saving instead
 
+        // A name made only of control characters, records cut short or hidden after an empty
+        // value: what a save would lose.
+        const QStringList losing{"control-name.ini", "bad-records.ini", "cut-off.ini", "hole.ini"};
         const QDir fixtures(QStringLiteral(KELBO_FIXTURES));
         for (const QString &name : fixtures.entryList({QStringLiteral("*.ini")}, QDir::Files))
-            QTest::newRow(qPrintable(name))
-                << fixture(name) << (name == QLatin1String("control-name.ini"));
+            QTest::newRow(qPrintable(name)) << fixture(name) << losing.contains(name);
         for (const Case &c : MarkerCases)
-            QTest::newRow(c.name) << c.bytes << false;
+            QTest::newRow(c.name) << c.bytes << QByteArray(c.name).startsWith("marker where");
     }
 
     void loaderHoldsEveryRecordThePassSees()
@@ -122,10 +128,10 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, refused);
 
-        // A name made only of control characters cannot be written back: the loader says so,
-        // and the window then saves nothing, which loses nothing either.
+        // What a save could not write back: the loader says so, and the window then saves
+        // nothing, which loses nothing either.
         const EditorTables loaded = LoadEditorTables(bytes);
-        QCOMPARE(loaded.overflow, refused);
+        QCOMPARE(loaded.saveRefused(), refused);
         QCOMPARE(loaded.reason.isEmpty(), !refused);
         if (refused)
             return;

@@ -58,7 +58,7 @@ const QStringList Whole = {QStringLiteral("7"),
                            QStringLiteral("05"),
                            QStringLiteral("1970"),
                            QStringLiteral("[Date RDV] 9h"),
-                           QStringLiteral("[date rdv]"),
+                           QStringLiteral("[Date RDV"),
                            QStringLiteral("[Configuration]!"),
                            QStringLiteral("3 Mousquetaires"),
                            QStringLiteral("Dupont, Marie, 12"),
@@ -325,7 +325,7 @@ private slots:
             QCOMPARE(bytes, singleBytes);
 
         const EditorTables loaded = LoadEditorTables(bytes);
-        QVERIFY(!loaded.overflow);
+        QVERIFY(!loaded.saveRefused());
         COMPARE_TABLES(loaded.BirthdayTable, g.loadedBirthdays);
         COMPARE_TABLES(loaded.AppointmentTable, g.loadedAppointments);
 

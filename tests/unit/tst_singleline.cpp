@@ -85,6 +85,16 @@ private slots:
         QTest::newRow("EDQUOT") << EDQUOT << "quota de disque dépassé";
         QTest::newRow("ENOENT") << ENOENT << "fichier ou dossier introuvable";
         QTest::newRow("EIO") << EIO << "erreur d'entrée/sortie";
+        // What a rename across disks, on a share or through links can meet.
+        QTest::newRow("EXDEV") << EXDEV
+                               << "le fichier et son remplaçant ne sont pas sur le même disque";
+        QTest::newRow("ESTALE") << ESTALE
+                                << "le fichier n'est plus accessible sur le partage réseau";
+        QTest::newRow("EMLINK") << EMLINK << "trop de liens vers ce fichier ou dans ce dossier";
+        QTest::newRow("ELOOP") << ELOOP << "trop de liens symboliques en boucle dans le chemin";
+        QTest::newRow("EBUSY") << EBUSY << "fichier ou dossier occupé par le système";
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "nom de fichier trop long";
+        QTest::newRow("ENXIO") << ENXIO << "périphérique absent ou sans lecteur";
     }
 
     // French whatever the locale.
@@ -95,12 +105,22 @@ private slots:
         QCOMPARE(::systemErrorText(error), text);
     }
 
-    // Any other error keeps the system's own text rather than a vague one.
-    void otherErrorsKeepTheSystemText()
+    // Every other error still reads as a French sentence, with the error's number and the
+    // system's own words inside it, never the system's text alone.
+    void otherErrorsAreFrenchSentences()
     {
-        QCOMPARE(::systemErrorText(ENAMETOOLONG),
-                 QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
-        QVERIFY(!::systemErrorText(ELOOP).isEmpty());
+        for (int error = 1; error < 134; ++error) {
+            const QString text = ::systemErrorText(error);
+            const QString system = QString::fromLocal8Bit(std::strerror(error));
+            QVERIFY2(text != system, qPrintable(text));
+            if (text.startsWith(QStringLiteral("erreur du système")))
+                QCOMPARE(text,
+                         QStringLiteral("erreur du système n° %1 (%2)").arg(error).arg(system));
+        }
+        QCOMPARE(::systemErrorText(ENOTSOCK),
+                 QStringLiteral("erreur du système n° %1 (%2)")
+                     .arg(ENOTSOCK)
+                     .arg(QString::fromLocal8Bit(std::strerror(ENOTSOCK))));
     }
 };
 

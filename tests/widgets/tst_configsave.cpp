@@ -415,8 +415,10 @@ private slots:
         QCOMPARE(h.savedCount, 0);
         QVERIFY(h.window && h.window->isVisible());
         QCOMPARE(readAll(folder ? QFileInfo(h.path()).absolutePath() : h.path()), before);
+        // Nothing beside the file but the writers' lock, which stays.
+        const QStringList left{QStringLiteral("Kelbconf.ini"), QStringLiteral("Kelbconf.ini.lock")};
         QCOMPARE(QDir(QFileInfo(h.path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
-                 folder ? QStringList() : QStringList{QStringLiteral("Kelbconf.ini")});
+                 folder ? QStringList() : left);
         QCOMPARE(h.state.settings.Active, Cell(1));
         QCOMPARE(h.window->birthdays().at(h.window->birthdays().count()).name, Cell("Paul"));
         QVERIFY(h.birthdayShown().startsWith(QStringLiteral("Paul|02|01|")));

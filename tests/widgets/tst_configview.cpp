@@ -23,23 +23,33 @@ private slots:
         QTest::addColumn<QString>("birthdayShown");
         QTest::addColumn<int>("appointments");
         QTest::addColumn<QString>("appointmentShown");
+        QTest::addColumn<QString>("refusal"); // why saving is off, empty when it is on
 
         // One entry per table: shown at once, so that a single entry can always be seen.
         QTest::newRow("example") << "example.ini"
                                  << "5" << true << false << 1 << "Marie|15|03|1970" << 1
-                                 << "Dentiste|02|06|1999";
+                                 << "Dentiste|02|06|1999"
+                                 << "";
         QTest::newRow("fresh adds, padded on load")
             << "fresh-add.ini"
-            << "0" << false << false << 2 << "Zoé|05|03|1970" << 1 << "Fête des rois|07|01|????";
+            << "0" << false << false << 2 << "Zoé|05|03|1970" << 1 << "Fête des rois|07|01|????"
+            << "";
         QTest::newRow("settings only") << "settings-only.ini"
-                                       << "12" << true << true << 0 << "|||" << 0 << "|||";
+                                       << "12" << true << true << 0 << "|||" << 0 << "|||"
+                                       << "";
         // Start-up display off with a delay above 0: the box shows what is stored.
         QTest::newRow("start-up display off")
             << "startup-off.ini"
-            << "8" << false << false << 1 << "Marie|15|03|1970" << 0 << "|||";
+            << "8" << false << false << 1 << "Marie|15|03|1970" << 0 << "|||"
+            << "";
+        // The records after the empty value are not read; a save would drop them, so it is off,
+        // and the window says which lines, once, and on the save button.
         QTest::newRow("an empty value hides the rest of the section")
             << "hole.ini"
-            << "5" << true << false << 1 << "Marie|15|03|1970" << 0 << "|||";
+            << "5" << true << false << 1 << "Marie|15|03|1970" << 0 << "|||"
+            << "Kelbo ne sait pas lire les lignes 14 à 16 et 20 à 23 du fichier de données (la "
+               "première contient : « 03 »). L'enregistrement est désactivé pour n'en rien "
+               "perdre.";
     }
 
     void fillsFromTheFile()
@@ -73,9 +83,11 @@ private slots:
         for (const char *name :
              {"Text1", "Text2", "Text3", "Text4", "Text5", "Text7", "Text8", "Text9"})
             QVERIFY2(h.box(name)->isReadOnly(), name);
-        QVERIFY(h.button("Command5")->isEnabled());
+        QFETCH(QString, refusal);
+        QCOMPARE(h.button("Command5")->isEnabled(), refusal.isEmpty());
+        QCOMPARE(h.button("Command5")->toolTip(), refusal);
         QCOMPARE(h.window->editLock(), QStringLiteral("-"));
-        QVERIFY(h.messages.shown.isEmpty());
+        QCOMPARE(h.messages.texts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
     }
 
     // First run: no file, the defaults set by the main window, and the window opens on them.
