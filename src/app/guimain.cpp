@@ -57,6 +57,10 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
 
+    // What saves killed before their rename left in the data folder goes, now that no other Kelbo
+    // of this folder runs (one still saving from another machine is left a minute).
+    removeLeftoverCopies(dataFilePath());
+
     KelboState state;
     SystemAlerts alerts;
     Clock clock;

@@ -248,25 +248,35 @@ void Principal::refreshLists()
                 QStringLiteral("Impossible de lire le fichier %1 : %2.")
                     .arg(QDir::toNativeSeparators(m_state.DataFilePath), file.error);
     }
+    QString unread;
     if (file.ok) {
-        applyScan(ScanReminders(file.bytes, today, m_state.settings), today);
+        const ScanResult result = ScanReminders(file.bytes, today, m_state.settings);
+        unread = result.unreadLines;
+        applyScan(result, today);
     } else {
         m_tray.setTip(m_state.TrayTip);
         // Nothing read: a first display with the settings of a first run.
         if (!m_state.StartupDone)
             m_state.settings = Settings::defaults();
     }
-    reportAccess(access);
+    reportAccess(access, unread);
     endOfFile();
 }
 
 // A data file that cannot be read or saved (a read-only folder, a file where the folder should
-// be, a file of another user) does not stop Kelbo: the configuration window keeps saving off,
-// and the user is told once, with the path and the reason, over the lists that could be shown.
-void Principal::reportAccess(const DataAccess &access)
+// be, a file of another user), or that holds lines no reader takes, does not stop Kelbo: the
+// configuration window keeps saving off, and the user is told once, with the path and the reason
+// (the lines' numbers and the first of them), over the lists that could be shown.
+void Principal::reportAccess(const DataAccess &access, const QString &unreadLines)
 {
     QStringList problems;
-    for (const QString &problem : {access.readProblem, access.writeProblem}) {
+    // Lines no reader takes would be dropped by the next save: the user fixes or removes them.
+    const QString unread =
+        unreadLines.isEmpty()
+            ? QString()
+            : unreadLines + QStringLiteral(" Corrigez ou supprimez ces lignes dans le fichier %1.")
+                                .arg(QDir::toNativeSeparators(m_state.DataFilePath));
+    for (const QString &problem : {access.readProblem, access.writeProblem, unread}) {
         if (!problem.isEmpty())
             problems.append(problem);
     }

@@ -71,7 +71,7 @@ private:
     void createControls();
     void layOut();
     void applyScan(const ScanResult &result, const QDate &today);
-    void reportAccess(const DataAccess &access);
+    void reportAccess(const DataAccess &access, const QString &unreadLines);
     void birthdayAlert();
     void firstRun();
     void installSoundSwitch();

@@ -27,7 +27,7 @@ public:
 
     ScanResult run(QStringView text)
     {
-        parseDataFile(text, *this);
+        m_result.unreadLines = describeUnreadLines(parseDataFile(text, *this));
         return m_result;
     }
 

@@ -19,6 +19,9 @@ struct ScanResult {
     bool birthdayToday = false;
     bool appointmentToday = false;
     Settings settings; // the settings read, or those given where the file has none
+    // The lines of the file that no section takes, in one French sentence; empty when there are
+    // none.
+    QString unreadLines;
 };
 
 // The reminder pass: reads the data file's bytes item by item and computes, for today, the three
