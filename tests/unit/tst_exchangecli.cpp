@@ -217,7 +217,8 @@ private slots:
         icalcomponent_free(parsed);
         QCOMPARE(summaries,
                  (QStringList{"Anniversaire de Marie", "Anniversaire de Léo, dit ; Bissextil",
-                              "Anniversaire de Marie", "Dentiste", "Noël"}));
+                              "Anniversaire de Léo, dit ; Bissextil", "Anniversaire de Marie",
+                              "Dentiste", "Noël"}));
     }
 
     void exportWithoutDataFile()
