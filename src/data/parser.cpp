@@ -122,9 +122,12 @@ QString lineNumbers(const QList<int> &lines)
         qsizetype j = i;
         while (j + 1 < lines.size() && lines.at(j + 1) == lines.at(j) + 1)
             ++j;
-        ranges.append(j == i ? QString::number(lines.at(i))
-                             : QStringLiteral("%1 à %2").arg(lines.at(i)).arg(lines.at(j)));
-        i = j + 1;
+        if (j - i >= 2) {
+            ranges.append(QStringLiteral("%1 à %2").arg(lines.at(i)).arg(lines.at(j)));
+            i = j + 1;
+        } else {
+            ranges.append(QString::number(lines.at(i++)));
+        }
     }
     const qsizetype others = lines.size() - i;
     if (others > 0)

@@ -106,6 +106,57 @@ private slots:
         QCOMPARE(result.settings.startupDelaySeconds(), delay);
     }
 
+    // Files as hand edits and other tools leave them. What can be read with good sense is read
+    // whole (markers in other letters, CR CR LF line ends, UTF-16 with its byte order mark); what
+    // cannot is named, line by line, and refuses a save, which would drop it.
+    void readsWithGoodSense_data()
+    {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<QList<int>>("unread");
+        QTest::addColumn<QString>("told"); // describeUnreadLines, as the user reads it
+
+        QTest::newRow("markers in other letters") << "lowercase-markers.ini" << QList<int>() << "";
+        QTest::newRow("CR CR LF line ends") << "cr-cr-lf.ini" << QList<int>() << "";
+        QTest::newRow("UTF-16, little end first") << "utf16-le.ini" << QList<int>() << "";
+        QTest::newRow("UTF-16, big end first") << "utf16-be.ini" << QList<int>() << "";
+        QTest::newRow("one wrong byte in a marker")
+            << "corrupt-marker.ini" << QList<int>{8, 9, 10, 11, 12, 13, 14, 15, 16}
+            << "Kelbo ne sait pas lire les lignes 8 à 16 du fichier de données (la première "
+               "contient : « [Date Anniversaïre] »).";
+        QTest::newRow("an empty line inside a section")
+            << "hole.ini" << QList<int>{14, 15, 16, 20, 21, 22, 23}
+            << "Kelbo ne sait pas lire les lignes 14 à 16 et 20 à 23 du fichier de données (la "
+               "première contient : « 03 »).";
+        QTest::newRow("a record cut off by the end of the file")
+            << "cut-off.ini" << QList<int>{13, 14}
+            << "Kelbo ne sait pas lire les lignes 13 et 14 du fichier de données (la première "
+               "contient : « 16 »).";
+    }
+
+    void readsWithGoodSense()
+    {
+        QFETCH(QString, fixtureName);
+        QFETCH(QList<int>, unread);
+        QFETCH(QString, told);
+
+        const QByteArray bytes = fixture(fixtureName);
+        const EditorTables loaded = LoadEditorTables(bytes);
+        const ScanResult result = ScanReminders(bytes, Today, Settings());
+        QCOMPARE(result.unreadLines, told);
+        QCOMPARE(loaded.saveRefused(), !unread.isEmpty());
+        QCOMPARE(loaded.reason, told);
+        if (!unread.isEmpty())
+            return;
+        // The same records as the file written the usual way.
+        QCOMPARE(describe(loaded.BirthdayTable),
+                 QStringList({"15|03|1970|Marie", "16|03|00|Élodie"}));
+        QCOMPARE(describe(loaded.AppointmentTable), QStringList{"17|03|2026|Dentiste"});
+        QCOMPARE(result.settings.startupDelaySeconds(), 7);
+        QCOMPARE(result.List1, QStringList({"Dans 3 jours, on fetera les 56 ans de Marie",
+                                            "Dans 4 jours, on fetera l'anniversaire de Élodie"}));
+        QCOMPARE(result.List3, QStringList{"Plus que 5 jours pour : Dentiste"});
+    }
+
     // Differential check: on every day of two years, the pass over the file and the pass over
     // what a save of the loader's tables writes list the same lines.
     void loaderHoldsEveryRecordThePassSees_data()
@@ -115,7 +166,8 @@ private slots:
 
         // A name made only of control characters, records cut short or hidden after an empty
         // value: what a save would lose.
-        const QStringList losing{"control-name.ini", "bad-records.ini", "cut-off.ini", "hole.ini"};
+        const QStringList losing{"control-name.ini", "bad-records.ini", "cut-off.ini", "hole.ini",
+                                 "corrupt-marker.ini"};
         const QDir fixtures(QStringLiteral(KELBO_FIXTURES));
         for (const QString &name : fixtures.entryList({QStringLiteral("*.ini")}, QDir::Files))
             QTest::newRow(qPrintable(name)) << fixture(name) << losing.contains(name);
