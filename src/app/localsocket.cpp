@@ -17,6 +17,16 @@ constexpr qsizetype LongestAnswer = 64;
 // How often a connection refused for a full queue is tried again.
 constexpr int RetryPauseMs = 10;
 
+// Whether the process that listens at the other end of socket runs as this user: whatever file
+// sits at a socket's path, only this user's own Kelbo may answer for it.
+bool peerIsThisUser(int socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::geteuid();
+}
+
 // Waits until socket is ready for events; false at the deadline or on an error.
 bool waitFor(int socket, short events, const QDeadlineTimer &deadline)
 {
@@ -70,17 +80,21 @@ bool LocalClient::connectTo(const QString &path, int timeoutMs)
     if (m_socket < 0)
         return false;
     const QDeadlineTimer deadline(timeoutMs);
+    bool connected = false;
     for (;;) {
-        if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-            return true;
+        if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) ==
+            0) {
+            connected = true;
+            break;
+        }
         if (errno == EINTR)
             continue;
         if (errno == EINPROGRESS) {
             int error = 0;
             socklen_t size = sizeof error;
-            if (waitFor(m_socket, POLLOUT, deadline) &&
-                ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
-                return true;
+            connected = waitFor(m_socket, POLLOUT, deadline) &&
+                        ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                        error == 0;
             break;
         }
         // A listener whose queue is full refuses at once instead of making the caller wait.
@@ -88,6 +102,8 @@ bool LocalClient::connectTo(const QString &path, int timeoutMs)
             break;
         ::poll(nullptr, 0, int(qMin(deadline.remainingTime(), qint64(RetryPauseMs))));
     }
+    if (connected && peerIsThisUser(m_socket))
+        return true;
     close();
     return false;
 }

@@ -28,7 +28,7 @@ public:
     LocalClient &operator=(const LocalClient &) = delete;
 
     // Connects to the socket file at path, waiting at most timeoutMs for a listener whose queue
-    // is full; false when nobody listens there.
+    // is full; false when nobody listens there, or when the listener runs as another user.
     bool connectTo(const QString &path, int timeoutMs);
     // Sends line whole within timeoutMs.
     bool send(QByteArrayView line, int timeoutMs);

@@ -12,7 +12,7 @@ constexpr int AnswerTimeoutMs = 2000;
 } // namespace
 
 ReloadRequest::ReloadRequest(const QString &dataFolder)
-    : m_socketPath(instanceSocketPath(dataFolder))
+    : m_socketPath(instancePaths(dataFolder, MakeFolder::No).socket)
 {
 }
 

@@ -85,22 +85,19 @@ struct SingleInstance::Client {
     bool reloadAllowed = false;
 };
 
-QString SingleInstance::runtimeFolder(QString *error)
-{
-    return instanceFolder(error);
-}
-
 QString SingleInstance::baseName(const QString &dataFolder)
 {
     return instanceBaseName(dataFolder);
 }
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
-    : QObject(parent), m_folder(runtimeFolder(&m_error)),
-      m_lockPath(m_folder.isEmpty() ? QString() : m_folder + u'/' + baseName(dataFolder) + ".lock"),
-      m_serverPath(m_folder.isEmpty() ? QString()
-                                      : m_folder + u'/' + baseName(dataFolder) + ".socket"),
-      m_lock(m_lockPath)
+    : SingleInstance(instancePaths(dataFolder, MakeFolder::Yes), parent)
+{
+}
+
+SingleInstance::SingleInstance(const InstancePaths &paths, QObject *parent)
+    : QObject(parent), m_error(paths.error), m_folder(paths.folder), m_lockPath(paths.lock),
+      m_claimPath(paths.claim), m_serverPath(paths.socket), m_lock(m_lockPath)
 {
     // Kelbo holds its lock for days: never count it stale by its age. Whether its owner still
     // runs is asked on the socket.
@@ -119,7 +116,7 @@ bool SingleInstance::claim()
     // Two starts at once must not both take over a stale lock, nor may one take over the lock of
     // another that has it but does not listen yet: taking the lock and starting to listen happen
     // under a second, short-lived lock.
-    QLockFile claiming(m_lockPath + QStringLiteral(".claim"));
+    QLockFile claiming(m_claimPath);
     claiming.setStaleLockTime(ClaimStaleAfter);
     if (!claiming.tryLock(ClaimWaitMs)) {
         m_error = QStringLiteral("impossible de prendre le verrou %1")
@@ -160,17 +157,10 @@ bool SingleInstance::listen()
                       .arg(QDir::toNativeSeparators(m_serverPath), why);
         return false;
     };
-    sockaddr_un address;
-    if (!localSocketAddress(m_serverPath, &address))
-        return cannotOpen(QStringLiteral("chemin trop long pour un socket local (%1 octets, %2 au "
-                                         "plus)")
-                              .arg(QFile::encodeName(m_serverPath).size())
-                              .arg(longestLocalSocketPath()));
-
     // The socket is made under a temporary name in a folder of its own that only this user may
     // enter, given mode 0600 there, and only then moved in place: it is never open to other
-    // users, whatever the umask, and without counting on the runtime folder being private. The
-    // move also replaces a socket file left by a process that died.
+    // users, whatever the umask. The move also replaces a socket file left by a process that
+    // died.
     QByteArray scratch = QFile::encodeName(m_folder + QStringLiteral("/.kelbo-XXXXXX"));
     if (::mkdtemp(scratch.data()) == nullptr)
         return cannotOpen(systemErrorText(errno));

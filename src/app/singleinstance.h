@@ -8,13 +8,15 @@
 #include <vector>
 
 class QSocketNotifier;
+struct InstancePaths;
 
 // Keeps one Kelbo per user and data folder: the first process takes a lock file and listens on a
-// local socket, both in the user's runtime folder and named from the data folder's path; a later
-// one finds the lock taken, asks the first to show itself, and goes away. A lock whose owner does
-// not answer on the socket (a process that died, a garbled file, a lock written on another
-// machine) is taken over. The socket is a plain AF_UNIX stream socket watched by the event loop,
-// which keeps the desktop program free of a network library.
+// local socket, both in a private folder of the user (instancepaths.h) and named from the data
+// folder's path; a later one finds the lock taken, asks the first to show itself, and goes away.
+// A lock whose owner does not answer on the socket (a process that died, a garbled file, a lock
+// written on another machine, a socket of another user) is taken over. The socket is a plain
+// AF_UNIX stream socket watched by the event loop, which keeps the desktop program free of a
+// network library.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -34,10 +36,6 @@ public:
     QString lockFilePath() const { return m_lockPath; }
     QString serverPath() const { return m_serverPath; }
 
-    // The folder for the lock and the socket: $XDG_RUNTIME_DIR when it is a folder of this user,
-    // otherwise "kelbo-<uid>" in the temp folder, created private. Empty, with the reason in
-    // error, when that folder cannot be used (it belongs to someone else, or is not a folder).
-    static QString runtimeFolder(QString *error);
     // The name shared by the lock and the socket of the data folder: "kelbo-" and a key of its
     // absolute path.
     static QString baseName(const QString &dataFolder);
@@ -54,6 +52,8 @@ private:
     struct Client;
     enum class Served { Open, Closed, Dropped };
 
+    SingleInstance(const InstancePaths &paths, QObject *parent);
+
     bool ownerAnswers();
     bool listen();
     void stopListening();
@@ -65,6 +65,7 @@ private:
     QString m_error;
     QString m_folder; // where the lock and the socket live; empty when there is none
     QString m_lockPath;
+    QString m_claimPath;
     QString m_serverPath;
     QLockFile m_lock;
     int m_listener = -1;

@@ -5,8 +5,10 @@
 #   end of a session) end Kelbo with status 0, taking its lock, its socket and its icon with it.
 # - A lock that nobody answers for, garbled or written on another host, does not stop the next
 #   start; that Kelbo then answers a start after it.
-# - A start that cannot go on (its lock folder is a link another user could have placed) says why
-#   in a box titled "Kelbo" and ends with status 1.
+# - A runtime folder that other users may write in is passed over: the lock and the socket go to
+#   Kelbo's folder in the cache folder, where a second start reaches the running Kelbo.
+# - A start that cannot go on (Kelbo's folder in the cache folder is a link) says why in a box
+#   titled "Kelbo" and ends with status 1.
 # A missing tool is a failure.
 # Usage: lock.sh KELBO_BINARY
 set -uo pipefail
@@ -30,11 +32,14 @@ main_window_of()
         echo "$main"
 }
 
+# How start and reached run kelbo.
+run=("$kelbo")
+
 # start NAME: starts kelbo, sets $pid, and waits until it has hidden in the tray, alone.
 start()
 {
     local main
-    kx_spawn "$work/$1.log" "$kelbo"
+    kx_spawn "$work/$1.log" "${run[@]}"
     pid=${KX_PIDS[-1]}
     kx_wait 15 main_window_of "$pid" >/dev/null || fail "$1: no start-up display"
     main=$(main_window_of "$pid")
@@ -45,7 +50,7 @@ start()
 # reached NAME: a start beside the running Kelbo $pid shows its window and ends with status 0.
 reached()
 {
-    kx_spawn "$work/$1.log" "$kelbo"
+    kx_spawn "$work/$1.log" "${run[@]}"
     ended_with "${KX_PIDS[-1]}" 0 "$1"
     kx_wait 10 main_window_of "$pid" >/dev/null || fail "$1: the running kelbo's window did not show"
     kx_tray_icon_count 1 || fail "$1: not one icon in the tray"
@@ -96,16 +101,33 @@ for kind in garbled "another host" empty; do
     ended_with "$pid" 0 "kelbo"
 done
 
+step "a runtime folder open to all is passed over for the cache folder"
+mkdir -m 777 "$work/open-runtime"
+mkdir -p "$work/tmp"
+run=(env XDG_RUNTIME_DIR="$work/open-runtime" XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp"
+    "$kelbo")
+start open-runtime
+find "$work/cache/kelbo" -maxdepth 1 -name 'kelbo-*.socket' -type s | grep -q . ||
+    fail "no socket in the cache folder"
+[[ "$(stat -c %a "$work/cache/kelbo")" == 700 ]] ||
+    fail "the cache folder is not private: $(stat -c %a "$work/cache/kelbo")"
+[[ -z "$(ls -A "$work/open-runtime")" ]] || fail "kelbo used the open runtime folder"
+[[ ! -e "$work/tmp/kelbo-$(id -u)" ]] || fail "kelbo used the temp folder"
+reached open-runtime-again
+kx_tray_quit || fail "could not choose \"Quitter\" in the tray menu"
+ended_with "$pid" 0 "kelbo"
+
 step "a start that cannot go on says why in a box and ends with status 1"
-# Without a runtime folder the lock goes to kelbo-<uid> in the temp folder; a link there could
-# lead anywhere, so Kelbo refuses it.
-mkdir -p "$work/tmp" "$work/elsewhere"
-ln -s "$work/elsewhere" "$work/tmp/kelbo-$(id -u)"
-TMPDIR="$work/tmp" XDG_RUNTIME_DIR="" kx_spawn "$work/refused.log" "$kelbo"
+# Without a private runtime folder the lock goes to Kelbo's folder in the cache folder; a link
+# there could lead anywhere, so Kelbo refuses it.
+mkdir -p "$work/refused-cache" "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/refused-cache/kelbo"
+XDG_CACHE_HOME="$work/refused-cache" XDG_RUNTIME_DIR="" kx_spawn "$work/refused.log" "$kelbo"
 refused=${KX_PIDS[-1]}
 kx_wait 15 kx_dialog Kelbo >/dev/null || fail "no message box titled \"Kelbo\""
 box=$(kx_dialog Kelbo)
-kx_wait 5 grep -qF "Kelbo ne peut pas démarrer : $work/tmp/kelbo-$(id -u) n'est pas un dossier" \
+kx_wait 5 grep -qF \
+    "Kelbo ne peut pas démarrer : $work/refused-cache/kelbo est un lien symbolique, pas un dossier" \
     "$work/refused.log" || fail "the box does not say why"
 kx_main_window_only >/dev/null && fail "a main window beside the box"
 kx_focus "$box" || fail "the box cannot take the keyboard"

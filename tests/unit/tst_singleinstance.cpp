@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <grp.h>
 #include <memory>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +32,8 @@
 //                      until it has been shown N times (0: no limit), or until SIGTERM, SIGHUP
 //                      or SIGINT, printing "shown" for each activation; or, when another Kelbo
 //                      runs, prints "activated" once it has answered ("no answer" otherwise); or
-//                      prints the reason it cannot start.
+//                      prints the reason it cannot start;
+//   --answer-as-nobody PATH  listens at PATH as another user, answering "ok" to any request.
 static int holdAndDie(const QString &folder)
 {
     SingleInstance instance(folder);
@@ -44,6 +47,30 @@ static void say(const char *line)
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// As the user nobody, listens at path and answers "ok" to every request, as a socket planted by
+// another user would.
+static int answerAsNobody(const char *path)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        return 5;
+    sockaddr_un address;
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0 || !localSocketAddress(QFile::decodeName(path), &address) ||
+        ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(socket, 8) != 0)
+        return 6;
+    say("listening");
+    for (;;) {
+        const int client = ::accept(socket, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        char request[64];
+        if (::recv(client, request, sizeof request, 0) > 0)
+            (void)::send(client, "ok\n", 3, MSG_NOSIGNAL);
+        ::close(client);
+    }
 }
 
 static int run(int argc, char *argv[])
@@ -161,6 +188,92 @@ struct RawClient {
     bool ended = false;
 };
 
+// Sets the variable name to value, or unsets it when value is null.
+void restore(const char *name, const QByteArray &value)
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+// Sets the variable name from a test's row: "-" unsets it, "relative" gives a relative path, ""
+// the empty value, anything else a path under base.
+void setEnvironment(const char *name, const QTemporaryDir &base, const QString &value)
+{
+    if (value == u'-')
+        qunsetenv(name);
+    else if (value == QStringLiteral("relative"))
+        qputenv(name, "relative");
+    else
+        qputenv(name, value.isEmpty() ? QByteArray() : QFile::encodeName(base.filePath(value)));
+}
+
+// A path of length bytes that starts with start, cut into folders short enough for a file name;
+// empty when start is longer already.
+QString pathOfLength(const QString &start, qsizetype length)
+{
+    if (length <= start.size())
+        return {};
+    QString path = start + QString(length - start.size(), u'p');
+    for (qsizetype at = start.size() + 200; at < path.size() - 1; at += 200)
+        path[at] = u'/';
+    return path;
+}
+
+// The folder of an instance's lock.
+QString folderOf(const SingleInstance &instance)
+{
+    return QFileInfo(instance.lockFilePath()).absolutePath();
+}
+
+// What a lock of a Kelbo that runs holds: this very process, on this machine.
+QByteArray liveLock()
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n';
+}
+
+// What a second start on folder says, the Kelbo of this process answering meanwhile.
+QStringList secondStart(const QString &folder)
+{
+    Started second(folder);
+    const QDeadlineTimer deadline(10000);
+    while (second.process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    return second.lines();
+}
+
+// A socket that listens at path and never accepts, as another user could leave one: whoever
+// connects stays in its queue, where the test finds it.
+struct Listener {
+    explicit Listener(const QString &path)
+        : socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+    {
+        sockaddr_un address;
+        listening =
+            socket >= 0 && localSocketAddress(path, &address) &&
+            ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+            ::listen(socket, 8) == 0;
+    }
+    ~Listener() { ::close(socket); }
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
+
+    bool wasCalled() const
+    {
+        const int client = ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return false;
+        ::close(client);
+        return true;
+    }
+
+    int socket;
+    bool listening = false;
+};
+
 // The lowest file descriptor number not in use: the count of files open when none was closed.
 int firstFreeDescriptor()
 {
@@ -177,14 +290,22 @@ class TestSingleInstance : public QObject
 
 private:
     QTemporaryDir m_runtime;
+    QTemporaryDir m_cache;
     QByteArray m_oldTmp;
+    QByteArray m_oldHome;
+
+    // Kelbo's folder in the test's cache folder.
+    QString cacheFolder() const { return m_cache.path() + QStringLiteral("/kelbo"); }
 
 private slots:
-    // Every test runs with a runtime folder of its own, as a session provides.
+    // Every test runs with a runtime folder of its own, as a session provides, and a cache
+    // folder of its own, with nothing in it yet.
     void initTestCase()
     {
         QVERIFY(m_runtime.isValid());
+        QVERIFY(m_cache.isValid());
         m_oldTmp = qgetenv("TMPDIR");
+        m_oldHome = qgetenv("HOME");
     }
     void init()
     {
@@ -193,13 +314,13 @@ private slots:
         QVERIFY(QFile::setPermissions(m_runtime.path(), privateFile() | QFileDevice::ExeOwner |
                                                             QFileDevice::ExeUser));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        QDir(m_cache.path()).removeRecursively();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
     }
     void cleanup()
     {
-        if (m_oldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_oldTmp);
+        restore("TMPDIR", m_oldTmp);
+        restore("HOME", m_oldHome);
     }
 
     void aSecondStartActivatesTheFirst()
@@ -260,89 +381,281 @@ private slots:
         QVERIFY(SingleInstance::baseName(a).startsWith(QStringLiteral("kelbo-")));
     }
 
-    // The lock and the socket are the user's own, in the session's runtime folder when it has
-    // one, else in a private folder named after the user in the temp folder; never in the data
-    // folder, which may be read-only or not a folder at all.
+    // The lock and the socket are the user's own: in the session's runtime folder when it has
+    // one, else in Kelbo's folder in the user's cache folder, made private with any folder
+    // missing above it; never in the data folder, which may be read-only or not a folder at all,
+    // nor in the temp folder that all users share.
     void lockLocation_data()
     {
-        QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR, "-" for unset; under the test's
-        QTest::addColumn<bool>("usesRuntime");
-        QTest::newRow("runtime folder") << "run" << true;
-        QTest::newRow("no runtime folder") << "-" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("missing") << "run/missing" << false;
-        QTest::newRow("a file") << "run/file" << false;
-        QTest::newRow("relative") << "relative" << false;
+        QTest::addColumn<QString>("runtime");   // XDG_RUNTIME_DIR, "-" for unset; under the test's
+        QTest::addColumn<QString>("cacheHome"); // XDG_CACHE_HOME, "-" for unset; under the test's
+        QTest::addColumn<QString>("folder");    // where they go, under the test's folder
+        QTest::newRow("runtime folder") << "run"
+                                        << "cache"
+                                        << "run";
+        QTest::newRow("no runtime folder") << "-"
+                                           << "cache"
+                                           << "cache/kelbo";
+        QTest::newRow("empty") << ""
+                               << "cache"
+                               << "cache/kelbo";
+        QTest::newRow("missing") << "run/missing"
+                                 << "cache"
+                                 << "cache/kelbo";
+        QTest::newRow("a file") << "run/file"
+                                << "cache"
+                                << "cache/kelbo";
+        QTest::newRow("relative") << "relative"
+                                  << "cache"
+                                  << "cache/kelbo";
+        QTest::newRow("cache folder two levels down") << "-"
+                                                      << "deep/cache"
+                                                      << "deep/cache/kelbo";
+        QTest::newRow("no cache home: in the home folder") << "-"
+                                                           << "-"
+                                                           << "home/.cache/kelbo";
+        QTest::newRow("relative cache home: in the home folder") << "-"
+                                                                 << "relative"
+                                                                 << "home/.cache/kelbo";
     }
 
     void lockLocation()
     {
         QFETCH(QString, runtime);
-        QFETCH(bool, usesRuntime);
+        QFETCH(QString, cacheHome);
+        QFETCH(QString, folder);
         QTemporaryDir base;
         const QString run = base.filePath(QStringLiteral("run"));
         QVERIFY(QDir().mkpath(run));
         QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
         writeFile(base.filePath(QStringLiteral("run/file")), "x");
+        const QString home = base.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 0700) == 0);
+        qputenv("HOME", QFile::encodeName(home));
         const QString tmp = base.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(tmp));
         qputenv("TMPDIR", QFile::encodeName(tmp));
-        if (runtime == u'-')
-            qunsetenv("XDG_RUNTIME_DIR");
-        else if (runtime == QStringLiteral("relative"))
-            qputenv("XDG_RUNTIME_DIR", "run");
-        else
-            qputenv("XDG_RUNTIME_DIR",
-                    runtime.isEmpty() ? QByteArray() : QFile::encodeName(base.filePath(runtime)));
+        setEnvironment("XDG_RUNTIME_DIR", base, runtime);
+        setEnvironment("XDG_CACHE_HOME", base, cacheHome);
 
         const QString data = base.filePath(QStringLiteral("config/kelbo"));
         SingleInstance instance(data);
         QVERIFY2(instance.claim(), qPrintable(instance.errorString()));
-        const QString folder =
-            usesRuntime ? run : tmp + QStringLiteral("/kelbo-%1").arg(::geteuid());
-        QCOMPARE(QFileInfo(instance.lockFilePath()).absolutePath(), folder);
-        QCOMPARE(QFileInfo(instance.serverPath()).absolutePath(), folder);
+        QCOMPARE(folderOf(instance), base.filePath(folder));
+        QCOMPARE(QFileInfo(instance.serverPath()).absolutePath(), base.filePath(folder));
         QCOMPARE(QFileInfo(instance.lockFilePath()).fileName(),
                  SingleInstance::baseName(data) + QStringLiteral(".lock"));
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        // Every folder on the way, made by Kelbo or by the test, is private.
+        for (QString at = base.filePath(folder); at != base.path(); at = QFileInfo(at).path())
+            QVERIFY2(modeOf(at) == 0700, qPrintable(at));
         QCOMPARE(modeOf(instance.lockFilePath()), mode_t(0600));
         QVERIFY(QFileInfo(instance.serverPath()).exists());
         QVERIFY(!QFileInfo::exists(data));
+        QVERIFY(QDir(tmp).isEmpty());
+        QCOMPARE(secondStart(data), QStringList{QStringLiteral("activated")});
     }
 
-    // The folder in the shared temp folder may have been made by someone else first.
-    void fallbackFolder_data()
+    // The session's runtime folder serves only when it is this user's own private folder. One
+    // that another user owns, may enter or may write in (who could have left a lock and a socket
+    // that answer in Kelbo's place), or a link, is passed over for Kelbo's cache folder, and
+    // what was left there is neither asked nor touched.
+    void runtimeFolderMustBePrivate_data()
     {
-        QTest::addColumn<QString>("made");  // how kelbo-<uid> was there before
-        QTest::addColumn<QString>("error"); // what claim() says; empty when it goes on
-        QTest::newRow("open to all") << "mode 0777"
-                                     << "";
-        QTest::newRow("a link") << "link"
-                                << "n'est pas un dossier";
-        QTest::newRow("a file") << "file"
-                                << "n'est pas un dossier";
-        QTest::newRow("another user's") << "owner 65534"
-                                        << "appartient à un autre utilisateur";
+        QTest::addColumn<QString>("made"); // how the runtime folder is
+        QTest::newRow("open to all") << "mode 0777";
+        QTest::newRow("writable by the group") << "mode 0770";
+        QTest::newRow("others may enter") << "mode 0701";
+        QTest::newRow("without the owner's write right") << "mode 0500";
+        QTest::newRow("a link to a private folder") << "link";
+        QTest::newRow("a link that leads nowhere") << "dangling link";
+        QTest::newRow("another user's") << "owner 65534";
     }
 
-    void fallbackFolder()
+    void runtimeFolderMustBePrivate()
     {
         QFETCH(QString, made);
+        QTemporaryDir base;
+        const QString data = base.filePath(QStringLiteral("config/kelbo"));
+        const QString run = base.filePath(QStringLiteral("run"));
+        const QString target = base.filePath(QStringLiteral("target"));
+        const bool link = made.endsWith(QStringLiteral("link"));
+        const QString real = link ? target : run;
+        if (made != QStringLiteral("dangling link")) {
+            QVERIFY(QDir().mkpath(real));
+            QVERIFY(::chmod(QFile::encodeName(real).constData(), 0700) == 0);
+        }
+        if (link)
+            QVERIFY(QFile::link(target, run));
+
+        // What another user would leave there: a lock that looks alive and a socket that listens.
+        const QString lock = real + u'/' + SingleInstance::baseName(data) + QStringLiteral(".lock");
+        const QByteArray planted = liveLock();
+        std::unique_ptr<Listener> plant;
+        if (QFileInfo::exists(real)) {
+            writeFile(lock, planted);
+            plant = std::make_unique<Listener>(real + u'/' + SingleInstance::baseName(data) +
+                                               QStringLiteral(".socket"));
+            QVERIFY(plant->listening);
+        }
+        if (made.startsWith(QStringLiteral("mode "))) {
+            const mode_t mode = made.mid(5).toUInt(nullptr, 8);
+            QVERIFY(::chmod(QFile::encodeName(run).constData(), mode) == 0);
+        }
+        if (made == QStringLiteral("owner 65534")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QVERIFY(::chown(QFile::encodeName(run).constData(), 65534, 65534) == 0);
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+
+        SingleInstance instance(data);
+        QVERIFY2(instance.claim(), qPrintable(instance.errorString()));
+        QCOMPARE(folderOf(instance), cacheFolder());
+        QCOMPARE(modeOf(cacheFolder()), mode_t(0700));
+        QCOMPARE(secondStart(data), QStringList{QStringLiteral("activated")});
+        if (plant) {
+            QVERIFY(!plant->wasCalled());
+            QCOMPARE(readAll(lock), planted);
+        }
+        if (made == QStringLiteral("dangling link"))
+            QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Anything but Kelbo's own files at the name of the lock, of the claim or of the socket in
+    // the runtime folder (a link, even one that leads nowhere, a folder, a pipe) is left alone,
+    // and Kelbo goes to its cache folder. When the same is in the way there too, it says so.
+    void aNameInTheWaySendsKelboElsewhere_data()
+    {
+        QTest::addColumn<QString>("name");    // after the base name
+        QTest::addColumn<QString>("what");    // what is at that name
+        QTest::addColumn<bool>("inCacheToo"); // the same in Kelbo's cache folder
+        QTest::addColumn<QString>("error");   // what claim() says; empty when it goes on
+        const QString lock = QStringLiteral(".lock");
+        const QString claim = QStringLiteral(".lock.claim");
+        const QString socket = QStringLiteral(".socket");
+        const QString dangling = QStringLiteral("dangling link");
+        const QString folder = QStringLiteral("folder");
+        QTest::newRow("link to nowhere at the lock") << lock << dangling << false << "";
+        QTest::newRow("link to a file at the lock") << lock << "link to a file" << false << "";
+        QTest::newRow("folder at the lock") << lock << folder << false << "";
+        QTest::newRow("link to nowhere at the claim") << claim << dangling << false << "";
+        QTest::newRow("folder at the claim") << claim << folder << false << "";
+        QTest::newRow("link to nowhere at the socket") << socket << dangling << false << "";
+        QTest::newRow("folder at the socket") << socket << folder << false << "";
+        QTest::newRow("pipe at the socket") << socket << "pipe" << false << "";
+        QTest::newRow("folder at the lock, in both folders")
+            << lock << folder << true << "est un dossier";
+        QTest::newRow("link to nowhere at the socket, in both folders")
+            << socket << dangling << true << "est un lien symbolique";
+        QTest::newRow("pipe at the claim, in both folders")
+            << claim << "pipe" << true << "n'est pas un fichier ordinaire";
+    }
+
+    void aNameInTheWaySendsKelboElsewhere()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, what);
+        QFETCH(bool, inCacheToo);
         QFETCH(QString, error);
-        QTemporaryDir tmp;
-        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        QTemporaryDir dir;
+        const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
+        const QString file = dir.filePath(QStringLiteral("file"));
+        writeFile(file, "another's");
+        const QString base = SingleInstance::baseName(dir.path());
+        QStringList inTheWay{m_runtime.path() + u'/' + base + name};
+        if (inCacheToo) {
+            QVERIFY(QDir().mkpath(cacheFolder()));
+            QVERIFY(::chmod(QFile::encodeName(cacheFolder()).constData(), 0700) == 0);
+            inTheWay.append(cacheFolder() + u'/' + base + name);
+        }
+        for (const QString &path : inTheWay) {
+            const QByteArray at = QFile::encodeName(path);
+            if (what == QStringLiteral("dangling link"))
+                QVERIFY(QFile::link(nowhere, path));
+            else if (what == QStringLiteral("link to a file"))
+                QVERIFY(QFile::link(file, path));
+            else if (what == QStringLiteral("folder"))
+                QVERIFY(QDir().mkpath(path));
+            else
+                QVERIFY(::mkfifo(at.constData(), 0600) == 0);
+        }
+
+        SingleInstance instance(dir.path());
+        QCOMPARE(instance.claim(), error.isEmpty());
+        if (error.isEmpty()) {
+            QCOMPARE(folderOf(instance), cacheFolder());
+            QCOMPARE(secondStart(dir.path()), QStringList{QStringLiteral("activated")});
+        } else {
+            QCOMPARE(instance.errorString(), QStringLiteral("%1 %2").arg(inTheWay.last(), error));
+            QVERIFY(!instance.activateRunning());
+        }
+        // What was in the way is still there, as it was, and nothing was made through a link.
+        for (const QString &path : inTheWay) {
+            const QFileInfo info(path);
+            QCOMPARE(info.isSymLink(), what.contains(QStringLiteral("link")));
+            QCOMPARE(info.isDir(), what == QStringLiteral("folder"));
+        }
+        QVERIFY(!QFileInfo::exists(nowhere));
+        QCOMPARE(readAll(file), QByteArray("another's"));
+        const QString runtimeLock = m_runtime.path() + u'/' + base + QStringLiteral(".lock");
+        if (name != QStringLiteral(".lock"))
+            QVERIFY(!QFileInfo::exists(runtimeLock));
+    }
+
+    // Kelbo's folder in the cache folder is made private whatever the umask, with any folder
+    // missing above it. One that is there already serves only when it is this user's own private
+    // folder: otherwise Kelbo says why and does not start, and nothing is written through a link.
+    void cacheFolderMustBePrivate_data()
+    {
+        QTest::addColumn<QString>("made"); // how cache/kelbo is there before
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<QString>("error"); // what claim() says, %1 for the folder
+        QTest::newRow("missing") << "missing" << 022 << "";
+        QTest::newRow("missing, umask 277, which takes the owner's write right")
+            << "missing" << 0277 << "";
+        QTest::newRow("missing, umask 777") << "missing" << 0777 << "";
+        QTest::newRow("private") << "mode 0700" << 022 << "";
+        QTest::newRow("open to all")
+            << "mode 0777" << 022
+            << "le dossier %1 n'est pas réservé à son propriétaire (droits 777 au lieu de 700)";
+        QTest::newRow("readable by the group")
+            << "mode 0750" << 022
+            << "le dossier %1 n'est pas réservé à son propriétaire (droits 750 au lieu de 700)";
+        QTest::newRow("without the owner's write right")
+            << "mode 0500" << 022
+            << "le dossier %1 n'est pas réservé à son propriétaire (droits 500 au lieu de 700)";
+        QTest::newRow("a link to a private folder")
+            << "link" << 022 << "%1 est un lien symbolique, pas un dossier";
+        QTest::newRow("a file") << "file" << 022 << "%1 n'est pas un dossier";
+        QTest::newRow("another user's")
+            << "owner 65534" << 022 << "le dossier %1 appartient à un autre utilisateur";
+    }
+
+    void cacheFolderMustBePrivate()
+    {
+        QFETCH(QString, made);
+        QFETCH(int, umask);
+        QFETCH(QString, error);
         qunsetenv("XDG_RUNTIME_DIR");
-        const QString folder = tmp.filePath(QStringLiteral("kelbo-%1").arg(::geteuid()));
+        QTemporaryDir dir;
+        const QString folder = cacheFolder();
         const QByteArray name = QFile::encodeName(folder);
-        const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(elsewhere));
-        if (made == QStringLiteral("link")) {
+        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0);
+        if (made == QStringLiteral("missing")) {
+            QVERIFY(QDir(m_cache.path()).removeRecursively());
+        } else if (made == QStringLiteral("link")) {
+            QVERIFY(QDir().mkpath(m_cache.path()));
             QVERIFY(QFile::link(elsewhere, folder));
         } else if (made == QStringLiteral("file")) {
             writeFile(folder, "x");
         } else {
             QVERIFY(QDir().mkpath(folder));
-            QVERIFY(::chmod(name.constData(), 0777) == 0);
+            QVERIFY(::chmod(name.constData(), made.startsWith(QStringLiteral("mode "))
+                                                  ? made.mid(5).toUInt(nullptr, 8)
+                                                  : 0700) == 0);
             if (made == QStringLiteral("owner 65534")) {
                 if (::geteuid() != 0)
                     QSKIP("giving a folder to another user needs root");
@@ -350,16 +663,58 @@ private slots:
             }
         }
 
-        SingleInstance instance(QStringLiteral("/nowhere/kelbo"));
-        QCOMPARE(instance.claim(), error.isEmpty());
-        if (error.isEmpty()) {
-            QCOMPARE(modeOf(folder), mode_t(0700));
-            QVERIFY(QFileInfo::exists(instance.lockFilePath()));
-        } else {
-            QVERIFY2(instance.errorString().contains(error), qPrintable(instance.errorString()));
-            QVERIFY(instance.errorString().contains(folder));
-            QVERIFY(QDir(elsewhere).isEmpty());
+        bool claimed = false;
+        std::unique_ptr<SingleInstance> instance;
+        {
+            const Umask mask{mode_t(umask)};
+            instance = std::make_unique<SingleInstance>(dir.path());
+            claimed = instance->claim();
         }
+        QCOMPARE(claimed, error.isEmpty());
+        if (error.isEmpty()) {
+            QCOMPARE(folderOf(*instance), folder);
+            QCOMPARE(modeOf(folder), mode_t(0700));
+            if (made == QStringLiteral("missing"))
+                QCOMPARE(modeOf(m_cache.path()), mode_t(0700));
+            QCOMPARE(modeOf(instance->lockFilePath()), mode_t(0600));
+            QCOMPARE(secondStart(dir.path()), QStringList{QStringLiteral("activated")});
+        } else {
+            QCOMPARE(instance->errorString(), error.arg(folder));
+            QVERIFY(instance->lockFilePath().isEmpty());
+            QVERIFY(QDir(elsewhere).isEmpty());
+            if (made.startsWith(QStringLiteral("mode ")))
+                QVERIFY(QDir(folder).isEmpty());
+        }
+    }
+
+    // Whatever file sits at the socket's path, only this user's own Kelbo answers for it: a
+    // socket of another user, behind a lock that looks alive, is not taken for a running Kelbo,
+    // and this start takes the lock over.
+    void anotherUsersSocketIsNotAKelbo()
+    {
+        if (::geteuid() != 0)
+            QSKIP("running a process as another user needs root");
+        QTemporaryDir dir;
+        QTemporaryDir open;
+        QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0777) == 0);
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--answer-as-nobody"), open.filePath(QStringLiteral("s"))});
+        QVERIFY(other.waitForReadyRead(10000));
+        QCOMPARE(other.readAllStandardOutput(), QByteArray("listening\n"));
+
+        SingleInstance instance(dir.path());
+        writeFile(instance.lockFilePath(), liveLock());
+        QVERIFY(::rename(QFile::encodeName(open.filePath(QStringLiteral("s"))).constData(),
+                         QFile::encodeName(instance.serverPath()).constData()) == 0);
+        LocalClient client;
+        QVERIFY(!client.connectTo(instance.serverPath(), 1000));
+        QVERIFY(!instance.activateRunning());
+
+        QVERIFY2(instance.claim(), qPrintable(instance.errorString()));
+        QCOMPARE(secondStart(dir.path()), QStringList{QStringLiteral("activated")});
+        other.kill();
+        QVERIFY(other.waitForFinished(5000));
     }
 
     void aLockLeftByADeadProcessIsTakenOver()
@@ -595,53 +950,61 @@ private slots:
                          QFileInfo(instance.serverPath()).fileName()}));
     }
 
-    // A socket's path must fit in the system's address of a local socket: one that fits to the
-    // byte works, one byte more is refused in words, and the lock is let go.
+    // A socket's path must fit in the system's address of a local socket: a runtime folder where
+    // it fits to the byte serves, one where it is a byte too long sends Kelbo to its cache
+    // folder; when it is too long there as well, Kelbo says so and takes no lock.
     void theSocketPathMustFit_data()
     {
-        QTest::addColumn<int>("beyond"); // bytes past the longest path that fits
-        QTest::newRow("fits to the byte") << 0;
-        QTest::newRow("one byte too long") << 1;
-        QTest::newRow("far too long") << 200;
+        QTest::addColumn<int>("beyond"); // bytes past the longest path, in the runtime folder
+        QTest::addColumn<bool>("cacheTooLong"); // a byte too long in the cache folder as well
+        QTest::newRow("fits to the byte") << 0 << false;
+        QTest::newRow("one byte too long") << 1 << false;
+        QTest::newRow("far too long") << 200 << false;
+        QTest::newRow("too long in the cache folder too") << 1 << true;
     }
 
     void theSocketPathMustFit()
     {
         QFETCH(int, beyond);
-        // The socket's name in its folder, and the slash before it.
-        const qsizetype name =
-            SingleInstance::baseName(QStringLiteral("/x")).size() + qsizetype(sizeof ".socket");
-        const QString base = m_runtime.path() + QStringLiteral("/run");
-        const qsizetype padding = longestLocalSocketPath() + beyond - name - base.size();
-        if (padding < 1)
-            QSKIP("the temporary folder's path is too long for this test");
-        QString folder = base + QString(padding, u'p');
-        for (qsizetype at = base.size() + 200; at < folder.size(); at += 200)
-            folder[at] = u'/';
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
-
+        QFETCH(bool, cacheTooLong);
         QTemporaryDir dir;
+        const QString base = SingleInstance::baseName(dir.path());
+        // The socket's name in its folder, and the slash before it.
+        const qsizetype name = base.size() + qsizetype(sizeof ".socket");
+        const QString run = pathOfLength(m_runtime.path() + QStringLiteral("/run"),
+                                         longestLocalSocketPath() + beyond - name);
+        if (run.isEmpty())
+            QSKIP("the temporary folder's path is too long for this test");
+        QVERIFY(QDir().mkpath(run));
+        QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+        QString cache = cacheFolder();
+        if (cacheTooLong) {
+            const QString home =
+                pathOfLength(m_cache.path() + QStringLiteral("/c"),
+                             longestLocalSocketPath() + 1 - name - qsizetype(sizeof "/kelbo" - 1));
+            QVERIFY(!home.isEmpty());
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(home));
+            cache = home + QStringLiteral("/kelbo");
+        }
+
         SingleInstance instance(dir.path());
-        QCOMPARE(QFile::encodeName(instance.serverPath()).size(),
-                 longestLocalSocketPath() + beyond);
-        if (beyond == 0) {
+        if (!cacheTooLong) {
             QVERIFY2(instance.claim(), qPrintable(instance.errorString()));
-            Started second(dir.path());
-            QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, 10000);
-            QCOMPARE(second.lines(), QStringList{QStringLiteral("activated")});
+            QCOMPARE(folderOf(instance), beyond == 0 ? run : cache);
+            QVERIFY(QFile::encodeName(instance.serverPath()).size() <= longestLocalSocketPath());
+            QCOMPARE(secondStart(dir.path()), QStringList{QStringLiteral("activated")});
             return;
         }
         QVERIFY(!instance.claim());
         QCOMPARE(instance.errorString(),
                  QStringLiteral("impossible d'ouvrir %1 : chemin trop long pour un socket local "
                                 "(%2 octets, %3 au plus)")
-                     .arg(instance.serverPath())
-                     .arg(longestLocalSocketPath() + beyond)
+                     .arg(cache + u'/' + base + QStringLiteral(".socket"))
+                     .arg(longestLocalSocketPath() + 1)
                      .arg(longestLocalSocketPath()));
-        QVERIFY(!QFileInfo::exists(instance.lockFilePath()));
-        QVERIFY(!QFileInfo::exists(instance.serverPath()));
+        QVERIFY(!QFileInfo::exists(run + u'/' + base + QStringLiteral(".lock")));
+        QVERIFY(!QFileInfo::exists(cache + u'/' + base + QStringLiteral(".lock")));
     }
 
     // The socket file goes with the Kelbo that made it, but never takes with it a file that
@@ -726,6 +1089,8 @@ int main(int argc, char *argv[])
         return holdAndDie(QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], "--run") == 0)
         return run(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--answer-as-nobody") == 0)
+        return answerAsNobody(argv[2]);
     QCoreApplication app(argc, argv);
     TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);
