@@ -4,6 +4,7 @@
 // The real kelbo binary (KELBO_BINARY, defined by the suites that use it) run in one of its
 // command-line modes against a private configuration folder, without any display.
 
+#include <functional>
 #include <memory>
 #include <QProcess>
 #include <QString>
@@ -17,10 +18,18 @@ struct KelboRun {
     QByteArray outBytes; // standard output as written
 };
 
+// How a test runs kelbo beyond its arguments: under another program (wrapper, e.g. strace and
+// its options, which kelbo's path and arguments follow) and with its standard streams set up
+// (prepare is called before the start).
+struct KelboLaunch {
+    QStringList wrapper;
+    std::function<void(QProcess &)> prepare;
+};
+
 // Starts kelbo with XDG_CONFIG_HOME set to configHome and the variables of extra; the caller hands
 // it to finishKelbo().
 inline QProcess *startKelbo(const QString &configHome, const QStringList &args,
-                            const QProcessEnvironment &extra = {})
+                            const QProcessEnvironment &extra = {}, const KelboLaunch &launch = {})
 {
     auto *process = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -29,7 +38,13 @@ inline QProcess *startKelbo(const QString &configHome, const QStringList &args,
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process->setProcessEnvironment(env);
-    process->start(QStringLiteral(KELBO_BINARY), args);
+    if (launch.prepare)
+        launch.prepare(*process);
+    if (launch.wrapper.isEmpty())
+        process->start(QStringLiteral(KELBO_BINARY), args);
+    else
+        process->start(launch.wrapper.first(),
+                       launch.wrapper.mid(1) + QStringList{QStringLiteral(KELBO_BINARY)} + args);
     return process;
 }
 
@@ -46,7 +61,7 @@ inline KelboRun finishKelbo(QProcess *process)
 }
 
 inline KelboRun runKelbo(const QString &configHome, const QStringList &args,
-                         const QProcessEnvironment &extra = {})
+                         const QProcessEnvironment &extra = {}, const KelboLaunch &launch = {})
 {
-    return finishKelbo(startKelbo(configHome, args, extra));
+    return finishKelbo(startKelbo(configHome, args, extra, launch));
 }
