@@ -28,14 +28,17 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The speed and footprint figures: the pass on a full data file, both readers on files of growing
-# size, "kelbo --list" as a whole process against remind on the same entries and /bin/true, then
-# the GUI on a virtual display: start-up time, CPU time and memory against an empty window,
-# wake-ups while in the tray; last, the three ratios Kelbo aims at, side by side, PASS or MISS.
+# size up to the size limit, "kelbo --list" as a whole process against remind on the same entries
+# and /bin/true, then the GUI on a virtual display: its start against the data file's size up to
+# the limit and SIGTERM during the pass; start-up time, CPU time and memory against an empty
+# window, wake-ups while in the tray; last, the three ratios Kelbo aims at, side by side, PASS or
+# MISS.
 bench: build
 	$(BUILD_DIR)/bench/bench_scan
 	$(BUILD_DIR)/bench/bench_growth
 	rm -f $(BUILD_DIR)/bench/ratios.txt
 	$(BUILD_DIR)/bench/bench_list --ratios $(BUILD_DIR)/bench/ratios.txt
+	bench/gui_growth.sh $(BUILD_DIR)
 	bench/gui_bench.sh $(BUILD_DIR) $(BUILD_DIR)/bench/ratios.txt
 
 clean:

@@ -4,7 +4,8 @@
 //  - the shared tokenizer, run over an exactly sized copy of the text, returns only pieces of the
 //    text, in order, always moves forward and gives back the lines it was given;
 //  - every list line has one of the pass's forms, with a distance of 0 to 14 days and a name
-//    taken whole from the file; no more lines than the file can hold records;
+//    taken whole from the file; no more lines than the file can hold records, and no list
+//    keeping more than its bound;
 //  - the tooltip and the alerts agree with the lists;
 //  - decoding keeps every byte of the file (a file with a byte order mark aside);
 //  - the result depends neither on the line ends (CR LF, LF, lone CR) nor on the encoding;
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <QRegularExpression>
+#include <utility>
 
 namespace
 {
@@ -141,18 +143,32 @@ void checkResult(const ScanResult &result, const QString &text)
         FUZZ_CHECK(distance >= 1 && distance <= 14);
         checkName(match.captured(2), text);
     }
+    // A list keeps at most MaxListLines lines; only a full list counts more.
+    const std::pair<const QStringList *, qsizetype> lists[] = {
+        {&result.List1, result.List1More},
+        {&result.List2, result.List2More},
+        {&result.List3, result.List3More},
+        {&result.appointmentsToday, result.appointmentsTodayMore}};
+    for (const auto &[kept, more] : lists) {
+        FUZZ_CHECK(kept->size() <= MaxListLines);
+        FUZZ_CHECK(more >= 0 && (more == 0 || kept->size() == MaxListLines));
+    }
     // A record takes at least seven characters: three one-character values, a name of one
     // and three separators.
-    const qsizetype lines = result.List1.size() + result.List2.size() + result.List3.size();
+    const qsizetype lines = result.List1.size() + result.List2.size() + result.List3.size() +
+                            result.List1More + result.List2More + result.List3More;
     FUZZ_CHECK(lines * 7 <= text.size());
 
     FUZZ_CHECK(result.birthdayToday == !result.List2.isEmpty());
-    FUZZ_CHECK(result.appointmentToday == !lastToday.isEmpty());
-    FUZZ_CHECK(result.appointmentsToday == today);
-    if (result.List3.isEmpty())
-        FUZZ_CHECK(result.TrayTip == NoAppointment);
-    else
-        FUZZ_CHECK(result.TrayTip == (lastToday.isEmpty() ? result.List3.last() : lastToday));
+    // Today's appointments and the tooltip agree with the list when it holds every line.
+    if (result.List3More == 0) {
+        FUZZ_CHECK(result.appointmentToday == !lastToday.isEmpty());
+        FUZZ_CHECK(result.appointmentsToday == today);
+        if (result.List3.isEmpty())
+            FUZZ_CHECK(result.TrayTip == NoAppointment);
+        else
+            FUZZ_CHECK(result.TrayTip == (lastToday.isEmpty() ? result.List3.last() : lastToday));
+    }
 
     for (const Cell *setting :
          {&result.settings.StartupDelay, &result.settings.ShowAtStartup, &result.settings.Active}) {
@@ -174,8 +190,10 @@ bool sameCell(const Cell &a, const Cell &b)
 bool sameResult(const ScanResult &a, const ScanResult &b)
 {
     return a.List1 == b.List1 && a.List2 == b.List2 && a.List3 == b.List3 &&
-           a.TrayTip == b.TrayTip && a.birthdayToday == b.birthdayToday &&
-           a.appointmentToday == b.appointmentToday && a.appointmentsToday == b.appointmentsToday &&
+           a.List1More == b.List1More && a.List2More == b.List2More && a.List3More == b.List3More &&
+           a.appointmentsTodayMore == b.appointmentsTodayMore && a.TrayTip == b.TrayTip &&
+           a.birthdayToday == b.birthdayToday && a.appointmentToday == b.appointmentToday &&
+           a.appointmentsToday == b.appointmentsToday &&
            sameCell(a.settings.StartupDelay, b.settings.StartupDelay) &&
            sameCell(a.settings.ShowAtStartup, b.settings.ShowAtStartup) &&
            sameCell(a.settings.Active, b.settings.Active);

@@ -3,8 +3,9 @@
 
 // Shared by both fuzz targets: the input cut into names, as a caller may hand them to the save,
 // with any character in them (line breaks, NEL, U+2028, U+2029, NUL, C0 and C1 controls, tabs).
-// Each is saved as one line, read back as that line by the loader and listed whole by the pass,
-// or the save is refused with a reason when nothing or a section marker would be left.
+// Each is saved as one line, read back as that line by the loader and listed whole by the pass
+// (or counted, past the list's bound), or the save is refused with a reason when nothing or a
+// section marker would be left.
 #include "check.h"
 #include "data/datafile.h"
 #include "data/fieldreader.h"
@@ -36,12 +37,15 @@ inline void checkHandMadeNames(const QString &text)
     const EditorTables loaded = LoadEditorTables(encodeDataFile(file));
     FUZZ_CHECK(loaded.BirthdayTable.count() == expected.size() && !loaded.overflow);
     const ScanResult scanned = ScanReminders(encodeDataFile(file), QDate(2026, 3, 12));
-    FUZZ_CHECK(scanned.List2.size() == expected.size());
+    // The list keeps its first lines and counts the others.
+    FUZZ_CHECK(scanned.List2.size() == qMin(expected.size(), MaxListLines));
+    FUZZ_CHECK(scanned.List2.size() + scanned.List2More == expected.size());
     for (int i = 1; i <= loaded.BirthdayTable.count(); ++i) {
         const QString &name = expected.at(i - 1);
         FUZZ_CHECK(isSingleLine(name));
         FUZZ_CHECK(loaded.BirthdayTable.at(i).name.toText() == name);
-        FUZZ_CHECK(scanned.List2.at(i - 1) == QStringLiteral("C'est l'anniversaire ") + name +
-                                                  QStringLiteral(" aujourd'hui !"));
+        if (i <= scanned.List2.size())
+            FUZZ_CHECK(scanned.List2.at(i - 1) == QStringLiteral("C'est l'anniversaire ") + name +
+                                                      QStringLiteral(" aujourd'hui !"));
     }
 }

@@ -1,13 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "announcements.h"
 
-#include "scan/scan.h"
-
-QStringList linesOfToday(const ScanResult &result)
-{
-    return result.List2 + result.appointmentsToday;
-}
-
 QStringList Announcements::take(const QDate &day, const QStringList &lines)
 {
     if (day != m_day) {

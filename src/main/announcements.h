@@ -6,13 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-struct ScanResult;
-
-// The lines of a pass that concern today: the birthdays of today and the appointments of today.
-QStringList linesOfToday(const ScanResult &result);
-
-// Remembers which of today's lines the desktop has been told about, so that each line is
-// announced once a day.
+// Remembers which of today's lines (linesOfToday, scan/scan.h) the desktop has been told about, so
+// that each line is announced once a day. The line that counts the lines left out is one line
+// like the others: when the count changes, the message comes again.
 class Announcements
 {
 public:

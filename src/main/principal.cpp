@@ -303,9 +303,9 @@ void Principal::reportAccess(const DataAccess &access, const QString &unreadLine
 void Principal::applyScan(const ScanResult &result, const QDate &today)
 {
     m_state.settings = result.settings;
-    fillList(List1, result.List1);
-    fillList(List2, result.List2);
-    fillList(List3, result.List3);
+    fillList(List1, shownLines(result.List1, result.List1More));
+    fillList(List2, shownLines(result.List2, result.List2More));
+    fillList(List3, shownLines(result.List3, result.List3More));
     m_state.TrayTip = result.TrayTip;
     m_tray.setTip(m_state.TrayTip);
     if (result.appointmentToday)

@@ -6,5 +6,6 @@
 #include <QString>
 
 // The pass's result as "kelbo --list" prints it: each list under its heading, each line
-// indented by two blanks, then the tooltip.
+// indented by two blanks, as the window shows it (at most MaxListLines lines and the line that
+// says how many more there are), then the tooltip.
 QString formatListing(const ScanResult &result);

@@ -7,15 +7,26 @@
 #include <QDate>
 #include <QStringList>
 
+// The most lines a list keeps, in file order. The lines beyond it are only counted: a data file
+// of millions of records then costs the pass neither the memory of millions of lines nor the
+// windows the time to show them, and the user still learns how many there are.
+inline constexpr qsizetype MaxListLines = 500;
+
 // What one reminder pass over the data file finds for a day.
 struct ScanResult {
     QStringList List1; // birthdays of the next fourteen days
     QStringList List2; // birthdays of today
     QStringList List3; // appointments of today and the next fourteen days
+    // The lines of each list beyond its first MaxListLines, counted only.
+    qsizetype List1More = 0;
+    qsizetype List2More = 0;
+    qsizetype List3More = 0;
+    // The tooltip names an appointment by the pass's rules, kept or not in List3.
     QString TrayTip = QStringLiteral("Aucun RDV");
     // What is due today, as data: the lines of List2 and those of List3 that fall today, in the
-    // order of the file.
+    // order of the file (up to MaxListLines appointments, the rest counted).
     QStringList appointmentsToday;
+    qsizetype appointmentsTodayMore = 0;
     bool birthdayToday = false;
     bool appointmentToday = false;
     Settings settings; // the settings read, or those given where the file has none
@@ -30,3 +41,16 @@ struct ScanResult {
 // in force before the pass; the file's "[Configuration]" section replaces them.
 ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,
                          const Settings &settings = Settings());
+
+// The last line of a list that holds more lines than it shows: "… et 1 autre",
+// "… et 2 599 500 autres" (thousands set apart by no-break spaces).
+QString moreLinesLine(qsizetype count);
+
+// A list as the user sees it: its lines, then, when some were only counted, the line that says
+// how many.
+QStringList shownLines(const QStringList &lines, qsizetype more);
+
+// The lines of a pass that concern today, as one message tells them: the birthdays of today,
+// then the appointments of today, at most MaxListLines of them and the line that says how many
+// more there are.
+QStringList linesOfToday(const ScanResult &result);

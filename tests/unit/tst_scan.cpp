@@ -1,11 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/calendar.h"
+#include "scan/listing.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(Cell)
+
+namespace
+{
+// count records "date|<name> <i>" for i from first on, date being "day|month|year".
+QStringList numbered(int count, const QString &date, const QString &name, int first = 1)
+{
+    QStringList records;
+    for (int i = first; i < first + count; ++i)
+        records.append(QStringLiteral("%1|%2 %3").arg(date, name).arg(i));
+    return records;
+}
+
+// The same numbered names in the pass's lines: `line` holds %1 where the name goes.
+QStringList numberedLines(int count, const QString &line, const QString &name, int first = 1)
+{
+    QStringList lines;
+    for (int i = first; i < first + count; ++i)
+        lines.append(line.arg(QStringLiteral("%1 %2").arg(name).arg(i)));
+    return lines;
+}
+} // namespace
 
 class TestScan : public QObject
 {
@@ -231,6 +253,117 @@ private slots:
         QCOMPARE(result.List2, birthdaysToday);
         QCOMPARE(result.appointmentsToday, appointmentsToday);
         QCOMPARE(result.appointmentToday, !appointmentsToday.isEmpty());
+    }
+
+    // A list keeps its first MaxListLines lines in file order and counts the rest; the window and
+    // the listing show one last line saying how many. The tooltip and the alerts still come from
+    // every record, kept or not.
+    void boundedLists_data()
+    {
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("appointments");
+        QTest::addColumn<QStringList>("shown1");
+        QTest::addColumn<QStringList>("shown2");
+        QTest::addColumn<QStringList>("shown3");
+        QTest::addColumn<QString>("trayTip");
+        QTest::addColumn<QStringList>("today"); // the one message of today's lines
+        const QStringList none;
+        const QString soon = QStringLiteral("Dans 3 jours, on fetera les 56 ans de %1");
+        const QString birthday = QStringLiteral("C'est l'anniversaire de %1 pour ses 36 ans");
+        const QString ahead = QStringLiteral("Plus que 5 jours pour : %1");
+        const QString due = QStringLiteral("Aujourd'hui dernier jour pour : %1");
+
+        QTest::newRow("as many as the bound: no last line")
+            << numbered(500, "15|03|1970", "Ami") << none << numberedLines(500, soon, "Ami") << none
+            << none << "Aucun RDV" << none;
+        QTest::newRow("one more than the bound")
+            << numbered(501, "15|03|1970", "Ami") << none
+            << numberedLines(500, soon, "Ami") + QStringList{"… et 1 autre"} << none << none
+            << "Aucun RDV" << none;
+        QTest::newRow("birthdays of today beyond the bound, in the list and the message")
+            << numbered(1234, "12|03|1990", "Fête") << none << none
+            << numberedLines(500, birthday, "Fête") + QStringList{"… et 734 autres"} << none
+            << "Aucun RDV" << numberedLines(500, birthday, "Fête") + QStringList{"… et 734 autres"};
+        QTest::newRow("the tooltip names the last appointment ahead, beyond the bound")
+            << none << numbered(600, "17|03|2026", "RDV") + QStringList{"20|03|2026|Dernier"}
+            << none << none << numberedLines(500, ahead, "RDV") + QStringList{"… et 101 autres"}
+            << "Plus que 8 jours pour : Dernier" << none;
+        QTest::newRow("an appointment of today beyond the bound: tooltip, message")
+            << none
+            << numbered(600, "17|03|2026", "RDV") + QStringList{"12|03|2026|Impôts"} +
+                   numbered(3, "18|03|2026", "Après")
+            << none << none << numberedLines(500, ahead, "RDV") + QStringList{"… et 104 autres"}
+            << "Aujourd'hui dernier jour pour : Impôts"
+            << QStringList{"Aujourd'hui dernier jour pour : Impôts"};
+        QTest::newRow("today's birthdays and appointments share the message's bound")
+            << numbered(300, "12|03|1990", "Fête") << numbered(300, "12|03| 0 ", "Loto") << none
+            << numberedLines(300, birthday, "Fête") << numberedLines(300, due, "Loto")
+            << "Aujourd'hui dernier jour pour : Loto 300"
+            << numberedLines(300, birthday, "Fête") + numberedLines(200, due, "Loto") +
+                   QStringList{"… et 100 autres"};
+    }
+
+    void boundedLists()
+    {
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, appointments);
+        QFETCH(QStringList, shown1);
+        QFETCH(QStringList, shown2);
+        QFETCH(QStringList, shown3);
+        QFETCH(QString, trayTip);
+        QFETCH(QStringList, today);
+
+        const ScanResult result =
+            ScanReminders(dataFile(birthdays, appointments), QDate(2026, 3, 12));
+        QCOMPARE(shownLines(result.List1, result.List1More), shown1);
+        QCOMPARE(shownLines(result.List2, result.List2More), shown2);
+        QCOMPARE(shownLines(result.List3, result.List3More), shown3);
+        // No list keeps more lines than the bound, whatever it counts.
+        for (const QStringList *kept :
+             {&result.List1, &result.List2, &result.List3, &result.appointmentsToday})
+            QVERIFY(kept->size() <= MaxListLines);
+        QCOMPARE(result.TrayTip, trayTip);
+        QCOMPARE(result.birthdayToday, !shown2.isEmpty());
+        QCOMPARE(result.appointmentToday, trayTip.startsWith(QStringLiteral("Aujourd'hui")));
+        QCOMPARE(linesOfToday(result), today);
+    }
+
+    void moreLinesLine_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("one") << qint64(1) << "… et 1 autre";
+        QTest::newRow("two") << qint64(2) << "… et 2 autres";
+        QTest::newRow("three digits") << qint64(999) << "… et 999 autres";
+        QTest::newRow("thousands apart") << qint64(1000) << "… et 1\u00a0000 autres";
+        QTest::newRow("millions") << qint64(2599500) << "… et 2\u00a0599\u00a0500 autres";
+        QTest::newRow("ten millions") << qint64(10000000) << "… et 10\u00a0000\u00a0000 autres";
+    }
+
+    void moreLinesLine()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, line);
+        QCOMPARE(::moreLinesLine(count), line);
+    }
+
+    // "kelbo --list" prints the lists as the window shows them.
+    void listingIsBounded()
+    {
+        const ScanResult result =
+            ScanReminders(dataFile(numbered(502, "15|03|1970", "Ami"), {"12|03|2026|Impôts"}),
+                          QDate(2026, 3, 12));
+        const QStringList printed = formatListing(result).split(u'\n');
+        const qsizetype heading2 =
+            printed.indexOf(QStringLiteral("Aujourd'hui c'est l'anniversaire de"));
+        QCOMPARE(heading2, 1 + 500 + 1);
+        QCOMPARE(printed.at(1), QStringLiteral("  Dans 3 jours, on fetera les 56 ans de Ami 1"));
+        QCOMPARE(printed.at(500),
+                 QStringLiteral("  Dans 3 jours, on fetera les 56 ans de Ami 500"));
+        QCOMPARE(printed.at(501), QStringLiteral("  … et 2 autres"));
+        QCOMPARE(printed.mid(heading2 + 1),
+                 (QStringList{"R.D.V.", "  Aujourd'hui dernier jour pour : Impôts",
+                              "Info-bulle : Aujourd'hui dernier jour pour : Impôts", ""}));
     }
 
     void fixtures_data()

@@ -106,6 +106,58 @@ private slots:
         QVERIFY(p.messages.shown.isEmpty());
     }
 
+    // A file with more lines for each list than a list shows: each list holds MaxListLines lines
+    // and the line that counts the others; the tooltip, the alerts and the one message of today
+    // are those of the whole file. A later pass shows the same, not twice as much.
+    void listsHoldTheBound()
+    {
+        const auto numbered = [](int count, const QString &date, const QString &name) {
+            QStringList records;
+            for (int i = 1; i <= count; ++i)
+                records.append(QStringLiteral("%1|%2 %3").arg(date, name).arg(i));
+            return records;
+        };
+        writeFile(dataFilePath(),
+                  dataFile(numbered(600, "15|03|1970", "Ami") + numbered(520, "12|03|1990", "Fête"),
+                           numbered(700, "17|03|2026", "RDV") + QStringList{"12|03|2026|Impôts"},
+                           QStringLiteral(" 0 \r\n 1 \r\n 1 \r\n")));
+        Program p;
+        p.notifications.service = true;
+        p.principal.Form_Load();
+        const auto check = [&p] {
+            const QStringList list1 = lines(p.list("List1"));
+            QCOMPARE(list1.size(), MaxListLines + 1);
+            QCOMPARE(list1.first(), QStringLiteral("Dans 3 jours, on fetera les 56 ans de Ami 1"));
+            QCOMPARE(list1.at(MaxListLines - 1),
+                     QStringLiteral("Dans 3 jours, on fetera les 56 ans de Ami 500"));
+            QCOMPARE(list1.last(), QStringLiteral("… et 100 autres"));
+            const QStringList list2 = lines(p.list("List2"));
+            QCOMPARE(list2.size(), MaxListLines + 1);
+            QCOMPARE(list2.last(), QStringLiteral("… et 20 autres"));
+            const QStringList list3 = lines(p.list("List3"));
+            QCOMPARE(list3.size(), MaxListLines + 1);
+            QCOMPARE(list3.at(MaxListLines - 1), QStringLiteral("Plus que 5 jours pour : RDV 500"));
+            QCOMPARE(list3.last(), QStringLiteral("… et 201 autres"));
+            QCOMPARE(p.state.TrayTip, QStringLiteral("Aujourd'hui dernier jour pour : Impôts"));
+            QCOMPARE(shownText(p.tray.trayIcon().toolTip()), p.state.TrayTip);
+        };
+        check();
+        QCOMPARE(p.alerts.beeps, 1);
+        QVERIFY(p.timer1()->isActive());
+        QCOMPARE(p.notifications.sent.size(), 1);
+        const QStringList message = p.notifications.sent.first().text.split(u'\n');
+        QCOMPARE(message.size(), MaxListLines + 1);
+        QCOMPARE(message.first(), QStringLiteral("C'est l'anniversaire de Fête 1 pour ses 36 ans"));
+        QCOMPARE(message.at(MaxListLines - 1),
+                 QStringLiteral("C'est l'anniversaire de Fête 500 pour ses 36 ans"));
+        // 20 birthdays and the appointment of today.
+        QCOMPARE(message.last(), QStringLiteral("… et 21 autres"));
+
+        p.principal.refreshLists();
+        check();
+        QCOMPARE(p.notifications.sent.size(), 1);
+    }
+
     void startupDisplay_data()
     {
         QTest::addColumn<int>("delay");
