@@ -7,7 +7,9 @@
 //  - every dated, named card is added, found already there or named as not fitting; the tables
 //    stay within their capacity;
 //  - the tables, saved and loaded by the configuration window's loader, come back cell for cell
-//    (names stay text, even one that reads as a number).
+//    (names stay text, even one that reads as a number);
+//  - what the filter keeps, fed in pieces of any size, reads as the same contacts as the whole
+//    input, and what it holds stays within a small multiple of what it was fed.
 #include "check.h"
 #include "data/datafile.h"
 #include "data/singleline.h"
@@ -31,6 +33,25 @@ bool sameAfterLoading(const EntryTable &loaded, const EntryTable &merged)
             return false;
     }
     return true;
+}
+
+// The input through the filter, cut into pieces whose sizes come from its own bytes, so that
+// every cut (inside a line end, a head, a UTF-16 unit) is tried.
+QByteArray filtered(QByteArrayView bytes)
+{
+    VCardFilter filter;
+    qsizetype at = 0;
+    for (qsizetype piece = 0; at < bytes.size(); ++piece) {
+        const qsizetype size =
+            qMin(bytes.size() - at, qsizetype(1 + uchar(bytes[piece % bytes.size()]) % 16));
+        filter.feed(bytes.sliced(at, size));
+        at += size;
+        FUZZ_CHECK(filter.keptSize() <= 3 * at + 3);
+    }
+    filter.finish();
+    const QByteArray kept = filter.takeKept();
+    FUZZ_CHECK(kept.size() == filter.keptSize());
+    return kept;
 }
 } // namespace
 
@@ -67,5 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         encodeDataFile(formatDataFile(Settings::defaults(), birthdays, appointments)));
     FUZZ_CHECK(sameAfterLoading(loaded.BirthdayTable, birthdays));
     FUZZ_CHECK(sameAfterLoading(loaded.AppointmentTable, appointments));
+
+    FUZZ_CHECK(readVCards(filtered(bytes)) == contacts);
     return 0;
 }

@@ -2,130 +2,17 @@
 #include "vcard.h"
 
 #include "data/singleline.h"
+#include "vcardscanner.h"
 
-#include <QByteArrayView>
 #include <QDate>
+#include <QHash>
 #include <QStringDecoder>
 
 namespace
 {
-// Cuts the bytes into physical lines; a line ends at CR LF, LF or a lone CR.
-class LineSplitter
-{
-public:
-    explicit LineSplitter(QByteArrayView bytes) : m_bytes(bytes) {}
-
-    bool atEnd() const { return m_pos >= m_bytes.size(); }
-
-    QByteArrayView peek() const
-    {
-        qsizetype end = m_pos;
-        while (end < m_bytes.size() && m_bytes[end] != '\n' && m_bytes[end] != '\r')
-            ++end;
-        return m_bytes.sliced(m_pos, end - m_pos);
-    }
-
-    QByteArrayView next()
-    {
-        const QByteArrayView line = peek();
-        m_pos += line.size();
-        if (m_pos < m_bytes.size() && m_bytes[m_pos] == '\r') {
-            ++m_pos;
-            if (m_pos < m_bytes.size() && m_bytes[m_pos] == '\n')
-                ++m_pos;
-        } else if (m_pos < m_bytes.size()) {
-            ++m_pos; // the LF
-        }
-        return line;
-    }
-
-private:
-    QByteArrayView m_bytes;
-    qsizetype m_pos = 0;
-};
-
-bool startsWithBlank(QByteArrayView line)
-{
-    return !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
-}
-
 bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// One property line: GROUP.NAME;PARAM=VALUE;...:value.
-struct Property {
-    QByteArray name; // upper case, without its group
-    QList<QByteArray> parameters;
-    QByteArray value;
-
-    // The value of parameter key (NAME=VALUE), or a bare parameter equal to key (vCard 2.1's
-    // "QUOTED-PRINTABLE"): the first found, unquoted.
-    std::optional<QByteArray> parameter(QByteArrayView key) const
-    {
-        for (const QByteArray &p : parameters) {
-            const qsizetype equals = p.indexOf('=');
-            if (equals < 0) {
-                if (equalsIgnoringCase(p, key))
-                    return p;
-                continue;
-            }
-            if (!equalsIgnoringCase(QByteArrayView(p).first(equals), key))
-                continue;
-            QByteArray value = p.mid(equals + 1);
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-                value = value.mid(1, value.size() - 2);
-            return value;
-        }
-        return std::nullopt;
-    }
-
-    bool isQuotedPrintable() const
-    {
-        const auto encoding = parameter("ENCODING");
-        return (encoding && equalsIgnoringCase(*encoding, "QUOTED-PRINTABLE")) ||
-               parameter("QUOTED-PRINTABLE").has_value();
-    }
-};
-
-// The part of a line before its first colon outside double quotes: the name and parameters.
-qsizetype valueStart(QByteArrayView line)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ':' && !quoted)
-            return i;
-    }
-    return -1;
-}
-
-std::optional<Property> parseProperty(const QByteArray &line)
-{
-    const qsizetype colon = valueStart(line);
-    if (colon < 0)
-        return std::nullopt;
-    Property property;
-    const QByteArrayView head = QByteArrayView(line).first(colon);
-    bool quoted = false;
-    qsizetype partStart = 0;
-    QList<QByteArray> parts;
-    for (qsizetype i = 0; i <= head.size(); ++i) {
-        if (i < head.size() && head[i] == '"')
-            quoted = !quoted;
-        if (i == head.size() || (head[i] == ';' && !quoted)) {
-            parts.append(head.sliced(partStart, i - partStart).trimmed().toByteArray());
-            partStart = i + 1;
-        }
-    }
-    property.name = parts.takeFirst().toUpper();
-    if (const qsizetype dot = property.name.lastIndexOf('.'); dot >= 0)
-        property.name = property.name.mid(dot + 1);
-    property.parameters = parts;
-    property.value = line.mid(colon + 1);
-    return property;
 }
 
 int hexDigit(char c)
@@ -158,11 +45,15 @@ QByteArray decodeQuotedPrintable(QByteArrayView text)
 
 // The property's value as text: quoted-printable undone, then decoded with the declared charset;
 // without one (or with one this system does not know), UTF-8 when the bytes are valid UTF-8,
-// windows-1252 otherwise.
-QString decodeValue(const Property &property)
+// windows-1252 otherwise. In a file marked as Unicode by its byte-order mark, a value that is not
+// quoted-printable is in that encoding, whatever charset it declares.
+QString decodeValue(const VCardProperty &property, bool unicodeFile)
 {
+    const bool quotedPrintable = property.isQuotedPrintable();
     const QByteArray bytes =
-        property.isQuotedPrintable() ? decodeQuotedPrintable(property.value) : property.value;
+        quotedPrintable ? decodeQuotedPrintable(property.value) : property.value;
+    if (unicodeFile && !quotedPrintable && bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     if (const auto charset = property.parameter("CHARSET")) {
         QStringDecoder decoder(charset->constData());
         if (decoder.isValid())
@@ -231,12 +122,25 @@ QString componentText(QStringView component)
     return unescape(joined);
 }
 
-QString cleanName(const QString &text)
+// A name as one line without blanks at its ends, cut to MaxNameLength characters (a surrogate
+// pair stays whole); shortened says whether it was cut.
+struct Name {
+    QString text;
+    bool shortened = false;
+};
+
+Name cleanName(const QString &text)
 {
-    return toSingleLine(text).trimmed().left(MaxNameLength).trimmed();
+    const QString line = toSingleLine(text).trimmed();
+    if (line.size() <= MaxNameLength)
+        return {line, false};
+    qsizetype length = MaxNameLength;
+    if (line.at(length - 1).isHighSurrogate())
+        --length;
+    return {line.left(length).trimmed(), true};
 }
 
-QString nameFromN(const QString &value)
+Name nameFromN(const QString &value)
 {
     const QList<QStringView> parts = components(value);
     const QString family = parts.size() > 0 ? componentText(parts.at(0)).trimmed() : QString();
@@ -253,9 +157,9 @@ bool allDigits(QStringView text)
     return !text.isEmpty();
 }
 
-// The date of a BDAY or ANNIVERSARY value. Years 1604 (the placeholder of some address books)
-// and 0 mean no year, as does omitYear.
-std::optional<VCardDate> parseDate(QStringView value, bool omitYear)
+// The date of a BDAY or anniversary value. Years 1604 (the placeholder of some address books)
+// and 0 mean no year, as does omittedYear (the year Apple writes for "no year").
+std::optional<VCardDate> parseDate(QStringView value, std::optional<int> omittedYear)
 {
     value = value.trimmed();
     qsizetype end = 0;
@@ -288,7 +192,7 @@ std::optional<VCardDate> parseDate(QStringView value, bool omitYear)
     }
     const int month = digits.first(2).toInt();
     const int day = digits.sliced(2).toInt();
-    if (year == 1604 || omitYear)
+    if (year == 1604 || year == omittedYear)
         year = 0;
     // Without a year, a leap year lets 29 February through.
     if (!QDate(year == 0 ? 2000 : year, month, day).isValid())
@@ -296,95 +200,389 @@ std::optional<VCardDate> parseDate(QStringView value, bool omitYear)
     return VCardDate{day, month, year};
 }
 
+std::optional<int> omittedYear(const VCardProperty &property)
+{
+    const auto marker = property.parameter("X-APPLE-OMIT-YEAR");
+    bool ok = false;
+    const int year = marker ? marker->trimmed().toInt(&ok) : 0;
+    return ok ? std::optional<int>(year) : std::nullopt;
+}
+
+bool isAnniversary(QByteArrayView name)
+{
+    return name == "ANNIVERSARY" || name == "X-ANNIVERSARY" || name == "X-EVOLUTION-ANNIVERSARY" ||
+           name == "X-KADDRESSBOOK-X-ANNIVERSARY" || name == "X-MS-ANNIVERSARY";
+}
+
+// The properties the card reader takes something from; the filter never drops them.
+bool readsProperty(QByteArrayView name)
+{
+    return name == "BEGIN" || name == "END" || name == "VERSION" || name == "FN" || name == "N" ||
+           name == "BDAY" || isAnniversary(name) || name == "X-ABDATE" || name == "X-ABLABEL";
+}
+
+// Apple labels a grouped X-ABDATE as a wedding anniversary with this X-ABLABEL.
+constexpr QStringView AppleAnniversaryLabel = u"_$!<Anniversary>!$_";
+
 // Gathers one card's properties.
 class CardBuilder
 {
 public:
-    void add(const Property &property)
+    explicit CardBuilder(bool unicodeFile) : m_unicodeFile(unicodeFile) {}
+
+    void add(const VCardProperty &property)
     {
-        if (property.name == "VERSION") {
-            m_version = property.value.trimmed();
-        } else if (property.name == "FN") {
-            if (m_formattedName.isEmpty())
-                m_formattedName = cleanName(unescape(decodeValue(property)));
-        } else if (property.name == "N") {
-            if (m_structuredName.isEmpty())
-                m_structuredName = nameFromN(decodeValue(property));
-        } else if (property.name == "BDAY") {
+        const QByteArray &name = property.name;
+        if (name == "FN") {
+            if (m_formattedName.text.isEmpty())
+                m_formattedName = cleanName(unescape(decode(property)));
+        } else if (name == "N") {
+            if (m_structuredName.text.isEmpty())
+                m_structuredName = nameFromN(decode(property));
+        } else if (name == "BDAY") {
             if (!m_contact.birthday)
-                m_contact.birthday = parseDate(decodeValue(property),
-                                               property.parameter("X-APPLE-OMIT-YEAR").has_value());
-        } else if (property.name == "ANNIVERSARY" || property.name == "X-ANNIVERSARY") {
+                m_contact.birthday = parseDate(decode(property), omittedYear(property));
+        } else if (isAnniversary(name)) {
             if (!m_contact.anniversary)
-                m_contact.anniversary = parseDate(decodeValue(property), false);
+                m_contact.anniversary = parseDate(decode(property), omittedYear(property));
+        } else if (name == "X-ABDATE") {
+            // Its label may come before or after it: matched when the card ends.
+            if (!property.group.isEmpty())
+                m_groupDates.append(
+                    {property.group, parseDate(decode(property), omittedYear(property))});
+        } else if (name == "X-ABLABEL") {
+            if (!property.group.isEmpty() && !m_labels.contains(property.group))
+                m_labels.insert(property.group, unescape(decode(property)).trimmed());
         }
     }
 
-    // vCard 2.1 unfolds by removing the line break alone; later versions remove the blank too.
-    bool keepsFoldingBlank() const { return m_version == "2.1"; }
-
     VCardContact take()
     {
-        m_contact.name = m_formattedName.isEmpty() ? m_structuredName : m_formattedName;
+        const Name &name = m_formattedName.text.isEmpty() ? m_structuredName : m_formattedName;
+        m_contact.name = name.text;
+        m_contact.nameShortened = name.shortened;
+        for (const auto &[group, date] : m_groupDates) {
+            if (m_contact.anniversary)
+                break;
+            if (QStringView(m_labels.value(group))
+                    .compare(AppleAnniversaryLabel, Qt::CaseInsensitive) == 0)
+                m_contact.anniversary = date;
+        }
         return m_contact;
     }
 
 private:
-    QByteArray m_version;
-    QString m_formattedName;
-    QString m_structuredName;
+    QString decode(const VCardProperty &property) const
+    {
+        return decodeValue(property, m_unicodeFile);
+    }
+
+    bool m_unicodeFile;
+    Name m_formattedName;
+    Name m_structuredName;
+    QList<std::pair<QByteArray, std::optional<VCardDate>>> m_groupDates;
+    QHash<QByteArray, QString> m_labels;
     VCardContact m_contact;
 };
 
-bool isCardBoundary(QByteArrayView line)
+// Builds the contacts from the scanner's properties.
+class CardReader : public VCardScanner::Listener
 {
-    return equalsIgnoringCase(line.trimmed(), "END:VCARD") ||
-           equalsIgnoringCase(line.trimmed(), "BEGIN:VCARD");
+public:
+    bool headRead(const VCardProperty &head, QByteArrayView) override
+    {
+        return readsProperty(head.name);
+    }
+
+    void property(const VCardProperty &property) override
+    {
+        if (m_card)
+            m_card->add(property);
+    }
+
+    void cardStarts() override
+    {
+        if (m_card)
+            m_contacts.append(m_card->take());
+        m_card.emplace(unicodeFile);
+    }
+
+    void cardEnds() override
+    {
+        if (m_card)
+            m_contacts.append(m_card->take());
+        m_card.reset();
+    }
+
+    QList<VCardContact> finish()
+    {
+        if (m_card)
+            m_contacts.append(m_card->take());
+        m_card.reset();
+        return std::move(m_contacts);
+    }
+
+    bool unicodeFile = false;
+
+private:
+    std::optional<CardBuilder> m_card;
+    QList<VCardContact> m_contacts;
+};
+
+constexpr QByteArrayView Utf8Mark = "\xEF\xBB\xBF";
+
+// Looks at the first bytes of a contacts file for a byte-order mark: a UTF-16 file is turned into
+// UTF-8 as it comes, a UTF-8 one only loses its mark, and a file without one passes as it is.
+class ByteOrder
+{
+public:
+    bool decided() const { return m_mark != Mark::Unknown; }
+    bool hasMark() const { return m_mark == Mark::Utf8 || m_mark == Mark::Utf16; }
+
+    // Hands the text on to out, a function taking a QByteArrayView.
+    template <typename Out> void feed(QByteArrayView bytes, Out &&out)
+    {
+        if (m_mark == Mark::Unknown) {
+            const qsizetype take = qMin(bytes.size(), 3 - m_start.size());
+            m_start.append(bytes.first(take));
+            bytes = bytes.sliced(take);
+            if (!decide())
+                return;
+            const QByteArray start = std::exchange(m_start, QByteArray());
+            pass(start, out);
+        }
+        pass(bytes, out);
+    }
+
+    template <typename Out> void finish(Out &&out)
+    {
+        if (m_mark == Mark::Unknown) {
+            m_mark = Mark::None;
+            pass(std::exchange(m_start, QByteArray()), out);
+        }
+        // A high surrogate at the very end has no pair to wait for.
+        if (!m_heldSurrogate.isNull())
+            out(QString(std::exchange(m_heldSurrogate, QChar())).toUtf8());
+    }
+
+private:
+    enum class Mark { Unknown, None, Utf8, Utf16 };
+
+    // Whether the first bytes tell the encoding; the mark is then taken from m_start.
+    bool decide()
+    {
+        const QByteArrayView start = m_start;
+        if (start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF")) {
+            m_mark = Mark::Utf16;
+            m_decoder = QStringDecoder(start[0] == '\xFF' ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+            m_start.remove(0, 2);
+            return true;
+        }
+        if (start.startsWith(Utf8Mark)) {
+            m_mark = Mark::Utf8;
+            m_start.remove(0, 3);
+            return true;
+        }
+        if (Utf8Mark.startsWith(start) || QByteArrayView("\xFF\xFE").startsWith(start) ||
+            QByteArrayView("\xFE\xFF").startsWith(start))
+            return false; // too few bytes yet
+        m_mark = Mark::None;
+        return true;
+    }
+
+    template <typename Out> void pass(QByteArrayView bytes, Out &out)
+    {
+        if (bytes.isEmpty())
+            return;
+        if (m_mark != Mark::Utf16) {
+            out(bytes);
+            return;
+        }
+        QString text = m_decoder(bytes);
+        // A surrogate pair cut between two pieces is encoded once whole.
+        if (!m_heldSurrogate.isNull())
+            text.prepend(std::exchange(m_heldSurrogate, QChar()));
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            m_heldSurrogate = text.back();
+            text.chop(1);
+        }
+        if (!text.isEmpty())
+            out(text.toUtf8());
+    }
+
+    Mark m_mark = Mark::Unknown;
+    QByteArray m_start;
+    QStringDecoder m_decoder;
+    QChar m_heldSurrogate;
+};
+
+// What the filter takes for a binary value: never a property the card reader takes something
+// from.
+bool isBase64(const VCardProperty &head)
+{
+    const auto encoding = head.parameter("ENCODING");
+    return (encoding &&
+            (equalsIgnoringCase(*encoding, "B") || equalsIgnoringCase(*encoding, "BASE64"))) ||
+           head.parameter("BASE64").has_value();
+}
+
+bool isBinary(const VCardProperty &head, QByteArrayView valuePrefix)
+{
+    if (readsProperty(head.name))
+        return false;
+    const QByteArray &name = head.name;
+    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY" ||
+           isBase64(head) ||
+           (valuePrefix.size() >= 5 && equalsIgnoringCase(valuePrefix.first(5), "data:"));
+}
+
+bool canStartByteOrderMark(char c)
+{
+    return c == '\xEF' || c == '\xFE' || c == '\xFF';
 }
 } // namespace
 
 QList<VCardContact> readVCards(const QByteArray &bytes)
 {
-    QList<VCardContact> contacts;
-    std::optional<CardBuilder> card;
-    LineSplitter lines(bytes);
-    while (!lines.atEnd()) {
-        QByteArray line = lines.next().toByteArray();
-        const bool keepBlank = card && card->keepsFoldingBlank();
-        const auto unfold = [&] {
-            while (!lines.atEnd() && startsWithBlank(lines.peek())) {
-                const QByteArrayView more = lines.next();
-                line.append(keepBlank ? more : more.sliced(1));
-            }
-        };
-        unfold();
-        std::optional<Property> property = parseProperty(line);
-        if (!property)
-            continue;
-        // Quoted-printable breaks long values with a "=" at the end of the line (a soft line
-        // break); the next line goes on with the value, without any blank in front.
-        if (property->isQuotedPrintable() && line.endsWith('=')) {
-            while (line.endsWith('=') && !lines.atEnd() && !isCardBoundary(lines.peek())) {
-                line.chop(1);
-                line.append(lines.next());
-                unfold();
-            }
-            property = parseProperty(line);
-        }
-        if (property->name == "BEGIN" && equalsIgnoringCase(property->value.trimmed(), "VCARD")) {
-            if (card)
-                contacts.append(card->take());
-            card.emplace();
-        } else if (property->name == "END" &&
-                   equalsIgnoringCase(property->value.trimmed(), "VCARD")) {
-            if (card)
-                contacts.append(card->take());
-            card.reset();
-        } else if (card) {
-            card->add(*property);
+    CardReader reader;
+    VCardScanner scanner(reader);
+    ByteOrder byteOrder;
+    const auto read = [&](QByteArrayView text) {
+        reader.unicodeFile = byteOrder.hasMark();
+        scanner.feed(text);
+    };
+    byteOrder.feed(bytes, read);
+    byteOrder.finish(read);
+    scanner.finish();
+    return reader.finish();
+}
+
+// Every line's bytes wait until its property is known, then are kept or dropped with it.
+struct VCardFilter::State : VCardScanner::Listener {
+    // A line not yet known after this many bytes is kept: its bytes are no longer held apart.
+    static constexpr qsizetype MaxWaiting = 64 * 1024;
+
+    enum class Fate { Waiting, Keep, Drop };
+
+    void lineStarts() override
+    {
+        fate = Fate::Waiting;
+        waiting.clear();
+    }
+
+    void rawBytes(QByteArrayView bytes) override
+    {
+        switch (fate) {
+        case Fate::Keep:
+            keep(bytes);
+            break;
+        case Fate::Drop:
+            break;
+        case Fate::Waiting:
+            waiting.append(bytes);
+            if (waiting.size() > MaxWaiting)
+                settle(Fate::Keep);
+            break;
         }
     }
-    if (card)
-        contacts.append(card->take());
-    return contacts;
+
+    bool headRead(const VCardProperty &head, QByteArrayView valuePrefix) override
+    {
+        const bool binary = isBinary(head, valuePrefix);
+        if (fate == Fate::Waiting)
+            settle(binary ? Fate::Drop : Fate::Keep);
+        inBase64Block = binary && fate == Fate::Drop && isBase64(head);
+        return false;
+    }
+
+    void lineEnds(bool empty) override
+    {
+        if (fate != Fate::Waiting)
+            return;
+        // The line had no colon, so it is nothing to the card reader: after a base64 value, it
+        // is one of the value's lines, up to an empty line.
+        settle(inBase64Block ? Fate::Drop : Fate::Keep);
+        if (empty)
+            inBase64Block = false;
+    }
+
+    void settle(Fate decided)
+    {
+        fate = decided;
+        if (fate == Fate::Keep) {
+            keep(waiting);
+        } else {
+            dropped = true;
+            // A lone CR ending the line kept before would join an LF that starts the next line.
+            if (lastKept == '\r')
+                keep("\n");
+        }
+        waiting.clear();
+    }
+
+    void keep(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        // Once a line is dropped, what comes first must not read as a byte-order mark.
+        if (total == 0 && dropped && !byteOrder.hasMark() && canStartByteOrderMark(bytes[0]))
+            keep("\n");
+        kept.append(bytes);
+        total += bytes.size();
+        lastKept = bytes.back();
+    }
+
+    void markUnicode()
+    {
+        if (byteOrder.hasMark() && !markKept) {
+            markKept = true;
+            keep(Utf8Mark);
+        }
+    }
+
+    ByteOrder byteOrder;
+    VCardScanner scanner{*this};
+    Fate fate = Fate::Keep;
+    QByteArray waiting;
+    QByteArray kept;
+    qint64 total = 0;
+    char lastKept = 0;
+    bool dropped = false;
+    bool inBase64Block = false;
+    bool markKept = false;
+};
+
+VCardFilter::VCardFilter() : m_state(std::make_unique<State>()) {}
+
+VCardFilter::~VCardFilter() = default;
+
+void VCardFilter::feed(QByteArrayView chunk)
+{
+    m_state->byteOrder.feed(chunk, [this](QByteArrayView text) {
+        m_state->markUnicode();
+        m_state->scanner.feed(text);
+    });
+    if (m_state->byteOrder.decided())
+        m_state->markUnicode();
+}
+
+void VCardFilter::finish()
+{
+    m_state->byteOrder.finish([this](QByteArrayView text) {
+        m_state->markUnicode();
+        m_state->scanner.feed(text);
+    });
+    m_state->markUnicode();
+    m_state->scanner.finish();
+}
+
+qint64 VCardFilter::keptSize() const
+{
+    return m_state->total + m_state->waiting.size() + m_state->scanner.pendingSize();
+}
+
+QByteArray VCardFilter::takeKept()
+{
+    return std::exchange(m_state->kept, QByteArray());
 }

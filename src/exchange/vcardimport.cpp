@@ -58,21 +58,23 @@ ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &bir
 {
     ImportOutcome outcome;
     outcome.cards = int(contacts.size());
+    // Whether the entry was added.
     const auto merge = [&](EntryTable &table, const QString &name, int day, int month, int year,
                            int &added, int &firstNew) {
         if (holds(table, name, day, month)) {
             ++outcome.alreadyPresent;
-            return;
+            return false;
         }
         const Entry entry{Cell(twoDigits(day)), Cell(twoDigits(month)),
                           year > 0 ? Cell(QString::number(year)) : Cell(0), Cell(name)};
         if (!table.append(entry)) {
             outcome.notFitting.append(name);
-            return;
+            return false;
         }
         ++added;
         if (firstNew == 0)
             firstNew = table.count();
+        return true;
     };
     for (const VCardContact &contact : contacts) {
         if (!contact.birthday && !contact.anniversary) {
@@ -85,14 +87,18 @@ ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &bir
             ++outcome.withoutName;
             continue;
         }
+        bool added = false;
         if (contact.birthday)
-            merge(birthdays, contact.name, contact.birthday->day, contact.birthday->month,
-                  contact.birthday->year, outcome.birthdaysAdded, outcome.firstNewBirthday);
+            added |=
+                merge(birthdays, contact.name, contact.birthday->day, contact.birthday->month,
+                      contact.birthday->year, outcome.birthdaysAdded, outcome.firstNewBirthday);
         if (contact.anniversary)
             // Every year: an appointment with a year would be announced in that year only.
-            merge(appointments, anniversaryText(contact.name), contact.anniversary->day,
-                  contact.anniversary->month, 0, outcome.anniversariesAdded,
-                  outcome.firstNewAppointment);
+            added |= merge(appointments, anniversaryText(contact.name), contact.anniversary->day,
+                           contact.anniversary->month, 0, outcome.anniversariesAdded,
+                           outcome.firstNewAppointment);
+        if (added && contact.nameShortened)
+            ++outcome.namesShortened;
     }
     return outcome;
 }
@@ -110,6 +116,10 @@ QString importSummary(const ImportOutcome &outcome)
         parts.append(counted(outcome.anniversariesAdded,
                              QStringLiteral("anniversaire de mariage ajouté"),
                              QStringLiteral("anniversaires de mariage ajoutés")));
+    if (outcome.namesShortened > 0)
+        parts.append(counted(outcome.namesShortened, QStringLiteral("nom raccourci"),
+                             QStringLiteral("noms raccourcis")) +
+                     QStringLiteral(" à %1 caractères").arg(MaxNameLength));
     if (outcome.alreadyPresent > 0)
         parts.append(counted(outcome.alreadyPresent, QStringLiteral("déjà présent"),
                              QStringLiteral("déjà présents")));
@@ -121,9 +131,9 @@ QString importSummary(const ImportOutcome &outcome)
         parts.append(counted(outcome.withoutName, QStringLiteral("carte sans nom"),
                              QStringLiteral("cartes sans nom")));
     if (!outcome.notFitting.isEmpty())
-        parts.append(counted(int(outcome.notFitting.size()),
-                             QStringLiteral("non ajouté, liste pleine"),
-                             QStringLiteral("non ajoutés, liste pleine")) +
+        parts.append(counted(int(outcome.notFitting.size()), QStringLiteral("non ajouté"),
+                             QStringLiteral("non ajoutés")) +
+                     QStringLiteral(", liste pleine à %1 entrées").arg(EntryTable::Capacity) +
                      nameList(outcome.notFitting));
     QString summary = parts.join(QStringLiteral(", "));
     summary[0] = summary[0].toUpper();

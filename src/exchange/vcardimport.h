@@ -13,6 +13,7 @@ struct ImportOutcome {
     int cards = 0;
     int birthdaysAdded = 0;
     int anniversariesAdded = 0; // wedding anniversaries, added as appointments without a year
+    int namesShortened = 0;     // cards added under a name cut to MaxNameLength characters
     int alreadyPresent = 0;
     int withoutDate = 0;          // cards that give no readable date
     QStringList withoutDateNames; // their names, when they have one
@@ -34,6 +35,7 @@ QString anniversaryText(const QString &name);
 ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &birthdays,
                             EntryTable &appointments);
 
-// The outcome in one French sentence, e.g. "12 anniversaires ajoutés, 3 déjà présents, 1 carte
-// sans date lisible (Jean Martin)". Lists of names stop after ten.
+// The outcome in one French sentence, e.g. "12 anniversaires ajoutés, 1 nom raccourci à 200
+// caractères, 3 déjà présents, 1 carte sans date lisible (Jean Martin)". Lists of names stop
+// after ten.
 QString importSummary(const ImportOutcome &outcome);
