@@ -160,21 +160,14 @@ std::optional<DataFile> readTables()
 
 int importVCards(const QString &path, bool dryRun)
 {
-    QByteArray bytes;
-    const ReadResult read = readInput(path, MaxFileBytes, [&bytes](QByteArrayView chunk) {
-        bytes.append(chunk);
-        return qint64(bytes.size());
-    });
+    const ContactsFile read = readContactsFile(path);
     if (!read.ok) {
-        QString reason = read.error;
-        if (reason == systemErrorText(EFBIG))
-            reason += QStringLiteral(" (Kelbo en garde %1 Mio au plus)").arg(MaxFileBytes >> 20);
-        print(stderr,
-              QStringLiteral("Impossible de lire le fichier %1 : %2\n")
-                  .arg(path == StandardInput ? QStringLiteral("(entrée standard)") : path, reason));
+        print(stderr, QStringLiteral("Impossible de lire le fichier %1 : %2\n")
+                          .arg(path == StandardInput ? QStringLiteral("(entrée standard)") : path,
+                               read.error));
         return UsageError;
     }
-    const QList<VCardContact> contacts = readVCards(bytes);
+    const QList<VCardContact> &contacts = read.contacts;
 
     // A first look without the lock: an import that adds nothing writes nothing and asks nobody.
     std::optional<DataFile> data = readTables();

@@ -218,18 +218,13 @@ void Config::dropEvent(QDropEvent *event)
 // Merges the file's cards into the tables; nothing is written before "Enregistrer config".
 void Config::importContacts(const QString &path)
 {
-    QByteArray bytes;
-    const ReadResult file = readInput(path, MaxFileBytes, [&bytes](QByteArrayView chunk) {
-        bytes.append(chunk);
-        return qint64(bytes.size());
-    });
+    const ContactsFile file = readContactsFile(path);
     if (!file.ok) {
         m_messages.inform(this, QStringLiteral("Impossible de lire le fichier : ") + file.error,
                           QMessageBox::Warning);
         return;
     }
-    const ImportOutcome outcome =
-        mergeContacts(readVCards(bytes), m_birthdayTable, m_appointmentTable);
+    const ImportOutcome outcome = mergeContacts(file.contacts, m_birthdayTable, m_appointmentTable);
     fillView(m_birthdays);
     fillView(m_appointments);
     m_messages.inform(this, importSummary(outcome), QMessageBox::Information);

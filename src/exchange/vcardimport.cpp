@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vcardimport.h"
 
+#include "data/privatefile.h"
+#include "data/systemerror.h"
+
+#include <cerrno>
+
 namespace
 {
 constexpr int NamesShown = 10;
@@ -47,6 +52,28 @@ QString nameList(const QStringList &names)
     return QStringLiteral(" (") + list + u')';
 }
 } // namespace
+
+ContactsFile readContactsFile(const QString &path)
+{
+    VCardFilter filter;
+    ReadResult read = readInput(path, MaxFileBytes, [&filter](QByteArrayView chunk) {
+        filter.feed(chunk);
+        return filter.keptSize();
+    });
+    if (read.ok) {
+        filter.finish();
+        if (filter.keptSize() > MaxFileBytes)
+            read = {false, {}, systemErrorText(EFBIG)};
+    }
+    if (!read.ok) {
+        QString reason = read.error;
+        if (reason == systemErrorText(EFBIG))
+            reason += QStringLiteral(" (Kelbo en garde %1 Mio au plus, photos non comprises)")
+                          .arg(MaxFileBytes >> 20);
+        return {false, {}, reason};
+    }
+    return {true, readVCards(filter.takeKept()), QString()};
+}
 
 QString anniversaryText(const QString &name)
 {

@@ -25,6 +25,18 @@ struct ImportOutcome {
     int added() const { return birthdaysAdded + anniversariesAdded; }
 };
 
+// The cards of a contacts file, or why it cannot be read.
+struct ContactsFile {
+    bool ok = false;
+    QList<VCardContact> contacts;
+    QString error; // in French
+};
+
+// Reads the contacts file at path ("-": standard input), a regular file or a pipe, through the
+// bounded reader (privatefile.h) with its photos and other binary values dropped as they come, so
+// that the size limit applies to the names and dates Kelbo keeps.
+ContactsFile readContactsFile(const QString &path);
+
 // The appointment text of a wedding anniversary.
 QString anniversaryText(const QString &name);
 

@@ -46,6 +46,7 @@ bool straceWorks()
            probe.exitCode() == 0;
 }
 
+constexpr qint64 MaxBytesShown = 64 * 1024 * 1024;
 const QByteArray OldCalendar = "BEGIN:VCALENDAR\r\nX-ANCIEN:oui\r\nEND:VCALENDAR\r\n";
 const QByteArray OneCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zoé Martin\r\nBDAY:1980-05-03\r\n"
                            "END:VCARD\r\n";
@@ -321,7 +322,9 @@ private slots:
         QTest::newRow("standard input that never ends")
             << "endless" << 2
             << "Impossible de lire le fichier (entrée standard) : fichier trop grand (Kelbo en "
-               "garde 64 Mio au plus)\n";
+               "garde 64 Mio au plus, photos non comprises)\n";
+        // Photos are dropped as they are read: the limit is on names and dates.
+        QTest::newRow("an export of 70 MB, photos included") << "photos" << 0 << "";
     }
 
     void importInputs()
@@ -351,6 +354,19 @@ private slots:
             writer->start(QStringLiteral("sh"),
                           {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$1\" > \"$2\""),
                            QStringLiteral("sh"), QString::fromUtf8(OneCard), path});
+        } else if (input == QLatin1String("photos")) {
+            path = out.filePath(QStringLiteral("avec-photos.vcf"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray photoLine = " " + QByteArray(74, 'A') + "\r\n";
+            // One card with a photo of 70 MB, folded as vCard 3 writes it.
+            const qsizetype end = OneCard.indexOf("END:VCARD");
+            file.write(OneCard.left(end) + "PHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray(48, 'A') +
+                       "\r\n");
+            for (int i = 0; i < 70 * 1000 * 1000 / 77; ++i)
+                file.write(photoLine);
+            file.write(OneCard.mid(end));
+            QVERIFY(file.size() > MaxBytesShown);
         } else if (input == QLatin1String("endless")) {
             path = QStringLiteral("-");
             launch.prepare = [](QProcess &process) {
