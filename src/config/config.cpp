@@ -298,8 +298,10 @@ void Config::addClicked(RecordView &view)
     if (m_mode != Mode::Browsing)
         return;
     if (view.table->isFull()) {
-        m_messages.inform(this, QStringLiteral("La liste est pleine : 1000 entrées au maximum"),
-                          QMessageBox::Warning);
+        m_messages.inform(
+            this,
+            QStringLiteral("La liste est pleine : %1 entrées au maximum").arg(EntryTable::Capacity),
+            QMessageBox::Warning);
         return;
     }
     for (QLineEdit *box : view.boxes()) {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -119,6 +121,35 @@ private slots:
         if (!withFile)
             QVERIFY2(run.err.contains(config.filePath(QStringLiteral("kelbo/Kelbconf.ini"))),
                      qPrintable(run.err));
+    }
+
+    // A data folder the user cannot search (made by root, say) hides a file that is there: the
+    // listing says it cannot read it and why, not that there is none.
+    void listSaysWhyItCannotReachTheFile()
+    {
+        QTemporaryDir config;
+        install(config, QStringLiteral("example.ini"));
+        const QString folder = config.filePath(QStringLiteral("kelbo"));
+        KelboLaunch launch;
+        if (::geteuid() == 0) {
+            // Root searches every folder: the listing runs as nobody, the folder stays root's.
+            if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+                QSKIP("running as another user needs setpriv");
+            QVERIFY(::chmod(QFile::encodeName(config.path()).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+            launch.wrapper =
+                QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        } else {
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0) == 0);
+        }
+        const auto restore =
+            qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0700); });
+        const Run run = runKelbo(config.path(), {QStringLiteral("--list")}, {}, launch);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("Impossible de lire le fichier %1 : permission refusée\n")
+                              .arg(folder + QStringLiteral("/Kelbconf.ini")));
+        QCOMPARE(run.status, 2);
     }
 
     // --list reads the data file the way the windows do: a FIFO or a device is refused at once.

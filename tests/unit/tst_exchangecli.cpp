@@ -162,6 +162,17 @@ private slots:
         QTest::newRow("--dry-run alone") << QStringList{"--dry-run"} << fixture("example.ini") << 2
                                          << "--dry-run ne s'emploie qu'avec --import.\nVoir « "
                                             "kelbo --help ».\n";
+        // The data file holds what a save would lose: the import says what, not another reason.
+        QTest::newRow("a data file holding an entry that cannot be written back")
+            << QStringList{"--import", vcard("v3-two-cards.vcf")} << fixture("control-name.ini")
+            << 1
+            << "Le fichier ne peut pas être réenregistré tel quel : le nom de l'anniversaire n° 2 "
+               "est vide. L'import n'est pas enregistré, pour n'en rien perdre.\n";
+        QTest::newRow("a data file holding lines no section takes")
+            << QStringList{"--import", vcard("v3-two-cards.vcf")} << fixture("hole.ini") << 1
+            << "Kelbo ne sait pas lire les lignes 14 à 16 et 20 à 23 du fichier de données (la "
+               "première contient : « 03 »). L'import n'est pas enregistré, pour n'en rien "
+               "perdre.\n";
         QTest::newRow("a data file holding more than a table can")
             << QStringList{"--import", vcard("v3-two-cards.vcf")} << crowded << 1
             << "Le fichier contient plus de 1000 entrées dans une liste : seules les 1000 "
