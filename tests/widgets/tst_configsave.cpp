@@ -4,7 +4,12 @@
 // leaving without saving, a save that fails, and a first run from start to the next start.
 #include "tst_configsupport.h"
 
+#include "data/writerlock.h"
+
+#include <chrono>
+#include <memory>
 #include <QScopeGuard>
+#include <thread>
 
 #include <csignal>
 #include <optional>
@@ -333,6 +338,63 @@ private slots:
         const EntryTable &birthdays = h.window->birthdays();
         QCOMPARE(birthdays.at(birthdays.count()).name, Cell("Paul"));
         QVERIFY(h.button("Command5")->isEnabled());
+    }
+
+    // Another writer (an import) holds the writers' lock when the save starts: the save waits
+    // for it, then finds the file changed and asks instead of writing over it; held past the
+    // wait, the save says so and writes nothing.
+    void saveMeetsAnotherWriter_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("answer"); // to the question about the change
+        QTest::newRow("an import finishing its write, No") << 300 << false;
+        QTest::newRow("an import finishing its write, Yes") << 300 << true;
+        QTest::newRow("a writer that does not let go") << 7000 << false;
+    }
+
+    void saveMeetsAnotherWriter()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(bool, answer);
+        ConfigHarness h;
+        h.open(QStringLiteral("example.ini"));
+        h.add(1, QStringLiteral("Paul"), QStringLiteral("02"), QStringLiteral("01"), QString());
+        const QByteArray imported = fixture(QStringLiteral("duplicates.ini"));
+        auto lock = std::make_unique<WriterLock>(h.path());
+        QVERIFY(lock->held());
+        // The other writer writes and lets go on a thread of its own: the save waits without
+        // the event loop.
+        std::thread other([&lock, &h, &imported, holdMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            if (holdMs < WriterLock::WaitMs)
+                writeFile(h.path(), imported);
+            lock.reset();
+        });
+        const auto join = qScopeGuard([&other] { other.join(); });
+        h.messages.answer({true, answer});
+        h.button("Command5")->click();
+        if (holdMs >= WriterLock::WaitMs) {
+            QCOMPARE(h.messages.texts(),
+                     QStringList({SaveQuestion,
+                                  QStringLiteral("Impossible d'enregistrer : un autre programme "
+                                                 "Kelbo enregistre le fichier de données depuis "
+                                                 "plus de 5 secondes ; réessayez dans un "
+                                                 "instant")}));
+            QCOMPARE(readAll(h.path()), fixture(QStringLiteral("example.ini")));
+            QCOMPARE(h.savedCount, 0);
+            QVERIFY(h.window && h.window->isVisible());
+            return;
+        }
+        QCOMPARE(h.messages.texts().size(), 2);
+        QVERIFY(h.messages.texts().last().startsWith(
+            QStringLiteral("Le fichier a été modifié par un autre programme")));
+        if (!answer) {
+            QCOMPARE(readAll(h.path()), imported);
+            QCOMPARE(h.savedCount, 0);
+            return;
+        }
+        QCOMPARE(h.savedCount, 1);
+        QVERIFY(readAll(h.path()).contains("02\r\n01\r\n 0 \r\nPaul\r\n"));
     }
 
     void leavingWithoutSaving_data()
