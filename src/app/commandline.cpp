@@ -67,6 +67,7 @@ QString helpText()
         "  --list               affiche les listes du jour sans ouvrir de fenêtre\n"
         "  --date AAAA-MM-JJ    avec --list : calcule les listes pour cette date\n"
         "  --import FICHIER     ajoute les anniversaires d'un fichier de contacts (vCard)\n"
+        "                       (- : les contacts sont lus sur l'entrée standard)\n"
         "  --dry-run            avec --import : affiche le bilan sans rien enregistrer\n"
         "  --export-ics [FICHIER]\n"
         "                       écrit anniversaires et rendez-vous au format iCalendar\n"
