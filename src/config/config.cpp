@@ -184,7 +184,9 @@ void Config::refuseSaving(const QString &why)
     Command5->setEnabled(false);
     // Said where the save is off, too, for whoever wonders why later (a tooltip, and for a
     // screen reader the button's description).
-    Command5->setToolTip(why);
+    // The reason quotes the file, which may hold markup: escaped, and in a paragraph so that
+    // the tooltip wraps.
+    Command5->setToolTip(QStringLiteral("<p>") + why.toHtmlEscaped() + QStringLiteral("</p>"));
     Command5->setAccessibleDescription(why);
     m_messages.inform(this, why, QMessageBox::Warning);
 }

@@ -21,6 +21,8 @@ namespace
 const QString Header = QStringLiteral("Kelbodates");
 // Lines named one by one in a report; the others are counted.
 constexpr int LinesNamed = 5;
+// Characters of the first line a report quotes.
+constexpr qsizetype QuotedLength = 80;
 
 class Parser
 {
@@ -56,8 +58,13 @@ private:
     {
         if (!m_unread.lines.isEmpty() && m_unread.lines.last() == line)
             return;
-        if (m_unread.lines.isEmpty())
-            m_unread.first = m_reader.lineAt(lineStart).toString();
+        if (m_unread.lines.isEmpty()) {
+            // Quoted in a message: a line of megabytes is cut.
+            const QStringView text = m_reader.lineAt(lineStart);
+            m_unread.first = text.size() <= QuotedLength
+                                 ? text.toString()
+                                 : text.first(QuotedLength).toString() + QChar(0x2026);
+        }
         m_unread.lines.append(line);
     }
 

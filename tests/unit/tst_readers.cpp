@@ -127,6 +127,12 @@ private slots:
             << "hole.ini" << QList<int>{14, 15, 16, 20, 21, 22, 23}
             << "Kelbo ne sait pas lire les lignes 14 à 16 et 20 à 23 du fichier de données (la "
                "première contient : « 03 »).";
+        // The line quoted is cut: a hand edit can leave one of megabytes.
+        QTest::newRow("a long line outside any section")
+            << "LONGLINE" << QList<int>{1}
+            << QStringLiteral("Kelbo ne sait pas lire la ligne 1 du fichier de données (elle "
+                              "contient : « %1… »).")
+                   .arg(QString(80, u'x'));
         QTest::newRow("a record cut off by the end of the file")
             << "cut-off.ini" << QList<int>{13, 14}
             << "Kelbo ne sait pas lire les lignes 13 et 14 du fichier de données (la première "
@@ -139,7 +145,10 @@ private slots:
         QFETCH(QList<int>, unread);
         QFETCH(QString, told);
 
-        const QByteArray bytes = fixture(fixtureName);
+        const QByteArray bytes =
+            fixtureName == QLatin1String("LONGLINE")
+                ? QByteArray(1000 * 1000, 'x') + "\r\n" + fixture("example.ini")
+                : fixture(fixtureName);
         const EditorTables loaded = LoadEditorTables(bytes);
         const ScanResult result = ScanReminders(bytes, Today, Settings());
         QCOMPARE(result.unreadLines, told);

@@ -85,7 +85,9 @@ private slots:
             QVERIFY2(h.box(name)->isReadOnly(), name);
         QFETCH(QString, refusal);
         QCOMPARE(h.button("Command5")->isEnabled(), refusal.isEmpty());
-        QCOMPARE(h.button("Command5")->toolTip(), refusal);
+        QCOMPARE(h.button("Command5")->toolTip(),
+                 refusal.isEmpty() ? QString()
+                                   : QStringLiteral("<p>%1</p>").arg(refusal.toHtmlEscaped()));
         QCOMPARE(h.window->editLock(), QStringLiteral("-"));
         QCOMPARE(h.messages.texts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
     }
