@@ -24,6 +24,7 @@ struct KelboRun {
 struct KelboLaunch {
     QStringList wrapper;
     std::function<void(QProcess &)> prepare;
+    QString binary; // another copy of kelbo; empty: KELBO_BINARY
 };
 
 // Starts kelbo with XDG_CONFIG_HOME set to configHome and the variables of extra; the caller hands
@@ -40,11 +41,11 @@ inline QProcess *startKelbo(const QString &configHome, const QStringList &args,
     process->setProcessEnvironment(env);
     if (launch.prepare)
         launch.prepare(*process);
+    const QString binary = launch.binary.isEmpty() ? QStringLiteral(KELBO_BINARY) : launch.binary;
     if (launch.wrapper.isEmpty())
-        process->start(QStringLiteral(KELBO_BINARY), args);
+        process->start(binary, args);
     else
-        process->start(launch.wrapper.first(),
-                       launch.wrapper.mid(1) + QStringList{QStringLiteral(KELBO_BINARY)} + args);
+        process->start(launch.wrapper.first(), launch.wrapper.mid(1) + QStringList{binary} + args);
     return process;
 }
 

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstring>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
@@ -230,8 +229,12 @@ private slots:
             run = kelbo({QStringLiteral("--export-ics"), path}, launch);
         } else {
             if (::geteuid() != 0 ||
-                QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-                QSKIP("mounting a small tmpfs needs root and unshare");
+                QProcess::execute(QStringLiteral("unshare"),
+                                  {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                   QStringLiteral("private"), QStringLiteral("mount"),
+                                   QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                   QStringLiteral("tmpfs"), folder}) != 0)
+                QSKIP("mounting a small tmpfs needs root, unshare and the right to mount");
             // A tmpfs of 16 KiB in a mount namespace of its own, filled but for the old
             // calendar; the folder's contents are copied out before the namespace goes.
             const QString mountScript =

@@ -131,12 +131,18 @@ private slots:
         install(config, QStringLiteral("example.ini"));
         const QString folder = config.filePath(QStringLiteral("kelbo"));
         KelboLaunch launch;
+        QTemporaryDir bin;
         if (::geteuid() == 0) {
             // Root searches every folder: the listing runs as nobody, the folder stays root's.
             if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
                 QSKIP("running as another user needs setpriv");
             QVERIFY(::chmod(QFile::encodeName(config.path()).constData(), 0755) == 0);
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+            // A copy nobody may run, whatever the folders above the build allow.
+            QVERIFY(::chmod(QFile::encodeName(bin.path()).constData(), 0755) == 0);
+            launch.binary = bin.filePath(QStringLiteral("kelbo"));
+            QVERIFY(QFile::copy(QStringLiteral(KELBO_BINARY), launch.binary));
+            QVERIFY(::chmod(QFile::encodeName(launch.binary).constData(), 0755) == 0);
             launch.wrapper =
                 QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
                             QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
