@@ -399,6 +399,50 @@ private slots:
         QVERIFY(p.state.saveBlocked.startsWith(expected));
     }
 
+    // Lines that no section takes are said once, with their numbers and the first of them, over
+    // the lists of what could be read; saving stays off until they are fixed, and a file read
+    // with good sense says nothing.
+    void unreadLinesAreToldOnce_data()
+    {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<QString>("told"); // the box's first line; %1 the file
+        QTest::newRow("an empty line inside a section")
+            << "hole.ini"
+            << "Kelbo ne sait pas lire les lignes 14 à 16 et 20 à 23 du fichier de données (la "
+               "première contient : « 03 »). Corrigez ou supprimez ces lignes dans le fichier %1.";
+        QTest::newRow("a marker in other letters") << "lowercase-markers.ini"
+                                                   << "";
+        QTest::newRow("UTF-16") << "utf16-le.ini"
+                                << "";
+    }
+
+    void unreadLinesAreToldOnce()
+    {
+        QFETCH(QString, fixtureName);
+        QFETCH(QString, told);
+        const QByteArray bytes = fixture(fixtureName);
+        writeFile(QDir(kelboFolder()).filePath(QStringLiteral("Kelbconf.ini")), bytes);
+        Program p;
+        p.state.HideRequested = true;
+        p.principal.Form_Load();
+
+        const ScanResult scan = ScanReminders(bytes, Today, Settings::defaults());
+        QCOMPARE(lines(p.list("List1")), scan.List1);
+        QVERIFY(!scan.List1.isEmpty());
+        if (told.isEmpty()) {
+            QCOMPARE(p.messages.texts(), QStringList());
+            QCOMPARE(p.state.saveBlocked, QString());
+            return;
+        }
+        const QString expected = told.arg(dataFilePath());
+        QCOMPARE(p.messages.shown.size(), 1);
+        QCOMPARE(p.messages.shown.first().text.section(u'\n', 0, 0), expected);
+        QVERIFY(p.state.saveBlocked.startsWith(expected));
+        p.principal.refreshLists();
+        p.principal.activate();
+        QCOMPARE(p.messages.shown.size(), 1);
+    }
+
     // Once the folder can be used again, saving is allowed again.
     void usableAgainAllowsSaving()
     {
