@@ -64,7 +64,17 @@ private:
         return lines;
     }
 
+    // The running Kelbo's lock and socket go to a private runtime folder of the test's own,
+    // whose path is short enough for a socket wherever the build folder lies.
+    QTemporaryDir m_runtime;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+
     // The summary on stdout; the file written by the atomic save, in the window's format, keeping
     // what was there; --dry-run writes nothing.
     void importWrites_data()
