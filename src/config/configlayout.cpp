@@ -2,6 +2,8 @@
 // Builds the configuration window's controls at their places in twips and sizes the window.
 #include "config.h"
 #include "datebox.h"
+#include "focusscrollbar.h"
+#include "ui/contrast.h"
 #include "ui/twips.h"
 
 #include <QCheckBox>
@@ -28,15 +30,8 @@ constexpr double BigTextRatio = 13.5 / 8.25;
 // The window's client area, in twips.
 constexpr QSize ClientTwips(5175, 3735);
 
-void setColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 // A horizontal bar that the keyboard can move: Qt's scroll bars take the right arrow key back,
-// these step forward with it.
+// these step forward with it. Its focus is drawn (FocusScrollBar).
 QScrollBar *horizontal(QScrollBar *bar, int minimum, int maximum)
 {
     bar->setOrientation(Qt::Horizontal);
@@ -96,7 +91,8 @@ void Config::buildWindow()
     serif.setPointSizeF(font().pointSizeF() * BigTextRatio);
     serif.setBold(true);
     Label10->setFont(serif);
-    setColor(Label10, QColor(0x80, 0, 0));
+    // Dark red, and dark blue below: on a dark palette, lighter tints of them.
+    keepTextReadable(Label10, QColor(0x80, 0, 0));
 
     Command6 = withText(make<QPushButton>(this, "Command6", {1680, 3240, 1815, 375}),
                         QStringLiteral("Quitter sans enregistrer"));
@@ -121,7 +117,7 @@ QWidget *Config::buildOptionsTab()
     Frame2->setTitle(QStringLiteral("Délai"));
     Check1 = withText(make<QCheckBox>(Frame2, "Check1", {240, 360, 2535, 255}),
                       QStringLiteral("Visible au démarrage pendant"));
-    HScroll3 = horizontal(make<QScrollBar>(Frame2, "HScroll3", {240, 720, 375, 375}), 0, 59);
+    HScroll3 = horizontal(make<FocusScrollBar>(Frame2, "HScroll3", {240, 720, 375, 375}), 0, 59);
     Label1 = plainLabel(make<QLabel>(Frame2, "Label1", {720, 720, 495, 375}), QStringLiteral("0"),
                         Qt::AlignHCenter);
     QFont big = font();
@@ -140,7 +136,7 @@ QWidget *Config::buildOptionsTab()
     underlined.setUnderline(true);
     Label11->setFont(underlined);
     Label11->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setColor(Label11, QColor(0, 0, 0x80));
+    keepTextReadable(Label11, QColor(0, 0, 0x80));
     Label9 = plainLabel(make<QLabel>(page, "Label9", {3240, 1080, 1575, 1700}),
                         QStringLiteral("N'essayer en aucun cas de modifier le fichier source de "
                                        "Kelbo, cela pourrait entraîner la perte des données."),
@@ -168,7 +164,7 @@ QWidget *Config::buildBirthdayTab()
         box->setAlignment(Qt::AlignCenter);
     Line2 = make<QFrame>(Frame4, "Line2", {1750, 1065, 120, 30});
     Line2->setFrameStyle(QFrame::HLine | QFrame::Plain);
-    HScroll1 = horizontal(make<QScrollBar>(Frame4, "HScroll1", {240, 1680, 2775, 375}), 1, 1);
+    HScroll1 = horizontal(make<FocusScrollBar>(Frame4, "HScroll1", {240, 1680, 2775, 375}), 1, 1);
     Command1 = withText(make<QPushButton>(page, "Command1", {3600, 720, 1215, 375}),
                         QStringLiteral("Ajouter"));
     Command2 = withText(make<QPushButton>(page, "Command2", {3600, 1200, 1215, 375}),
@@ -193,7 +189,7 @@ QWidget *Config::buildAppointmentTab()
     Text9 = make<DateBox>(Frame3, "Text9", {1920, 960, 615, 285});
     Line1 = make<QFrame>(Frame3, "Line1", {1750, 1065, 120, 30});
     Line1->setFrameStyle(QFrame::HLine | QFrame::Plain);
-    HScroll2 = horizontal(make<QScrollBar>(Frame3, "HScroll2", {240, 1680, 2775, 375}), 1, 1);
+    HScroll2 = horizontal(make<FocusScrollBar>(Frame3, "HScroll2", {240, 1680, 2775, 375}), 1, 1);
     Command3 = withText(make<QPushButton>(page, "Command3", {3600, 720, 1215, 375}),
                         QStringLiteral("Ajouter"));
     Command4 = withText(make<QPushButton>(page, "Command4", {3600, 1200, 1215, 375}),
