@@ -217,7 +217,12 @@ private slots:
                                          QStringLiteral("trace=") + calls,
                                          QStringLiteral("-e"),
                                          how};
-            run = kelbo({QStringLiteral("--export-ics"), path}, launch);
+            // LeakSanitizer stops the process with ptrace to look for leaks, which a traced
+            // process cannot allow: in a sanitizer build it would fail at the exit.
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+            run = runKelbo(m_config.path(), {QStringLiteral("--export-ics"), path}, env, launch);
         } else if (how == QLatin1String("size limit")) {
             launch.prepare = [](QProcess &process) {
                 process.setChildProcessModifier([] {
