@@ -11,6 +11,8 @@
 #include <QAccessible>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMultiHash>
+#include <QSet>
 #include <QTabBar>
 
 namespace
