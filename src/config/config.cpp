@@ -6,6 +6,7 @@
 #include "datebox.h"
 #include "exchange/vcardimport.h"
 #include "singlelinevalidator.h"
+#include "ui/accessibility.h"
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
@@ -64,12 +65,15 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
       m_state(state), m_messages(messages), m_clock(clock),
       m_path(state.DataFilePath.isEmpty() ? dataFilePath() : state.DataFilePath)
 {
+    // A dialog to screen readers, not the "filler" of a plain widget; its name is its title.
+    setAccessibleRole(this, QAccessible::Dialog);
     setObjectName(QStringLiteral("Config"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Configuration Kelbo"));
     setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
     buildWindow();
     scaleWindow();
+    describeControls();
 
     m_birthdays = {
         .table = &m_birthdayTable,
@@ -86,6 +90,16 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
             QStringLiteral("Etes-vous sur de vouloir supprimer cette date d'anniversaire"),
         .addShowsNewEntry = true,
         .years = YearRule::YearOfBirth,
+        .spoken =
+            {
+                .entry = QStringLiteral("Anniversaire"),
+                .none = QStringLiteral("Aucun anniversaire"),
+                .noYear = QStringLiteral("année inconnue"),
+                .add = QStringLiteral("Commence la saisie d'un nouvel anniversaire"),
+                .confirm = QStringLiteral("Ajoute l'anniversaire saisi à la liste"),
+                .remove = QStringLiteral("Supprime l'anniversaire affiché"),
+                .cancel = QStringLiteral("Abandonne la saisie de l'anniversaire"),
+            },
     };
     m_appointments = {
         .table = &m_appointmentTable,
@@ -101,6 +115,16 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
         .deleteQuestion = QStringLiteral("Etes-vous sur de vouloir supprimer cette date de RDV"),
         .addShowsNewEntry = false,
         .years = YearRule::AnyYear,
+        .spoken =
+            {
+                .entry = QStringLiteral("Rendez-vous"),
+                .none = QStringLiteral("Aucun rendez-vous"),
+                .noYear = QStringLiteral("chaque année"),
+                .add = QStringLiteral("Commence la saisie d'un nouveau rendez-vous"),
+                .confirm = QStringLiteral("Ajoute le rendez-vous saisi à la liste"),
+                .remove = QStringLiteral("Supprime le rendez-vous affiché"),
+                .cancel = QStringLiteral("Abandonne la saisie du rendez-vous"),
+            },
     };
 
     for (RecordView *view : {&m_birthdays, &m_appointments}) {
@@ -123,6 +147,8 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
     useAsTabStops(m_birthdays);
     for (QPushButton *button : {Command1, Command2, Command3, Command4, Command5, Command6})
         button->setAutoDefault(false);
+    // The buttons' descriptions for browsing.
+    setMode(Mode::Browsing);
 
     connect(HScroll3, &QScrollBar::valueChanged, this, &Config::HScroll3_Change);
     connect(Command5, &QPushButton::clicked, this, &Config::Command5_Click);
@@ -262,12 +288,42 @@ void Config::showRecord(const RecordView &view)
     view.day->setText(entry.day.toText());
     view.month->setText(entry.month.toText());
     view.year->setText(yearShown(entry.year));
+    describeRecord(view);
 }
 
 void Config::clearRecord(const RecordView &view)
 {
     for (QLineEdit *box : view.boxes())
         box->clear();
+    describeRecord(view);
+}
+
+// The bar tells which entry it shows, and what the entry holds: a screen reader reads it out when
+// the bar moves under its focus ("Anniversaire 3 sur 12 : Marie, 15/03/1970").
+void Config::describeRecord(const RecordView &view)
+{
+    const int position = view.bar->value();
+    const int count = view.table->count();
+    if (count < 1) {
+        announceDescription(view.bar, view.spoken.none);
+        return;
+    }
+    if (position < 1 || position > count)
+        return;
+    const Entry &entry = view.table->at(position);
+    // A day or month in two figures, as dates are written; a typed one is a text.
+    const auto twoDigits = [](const Cell &cell) {
+        const std::optional<qint64> number = cell.isEmpty() ? std::nullopt : cell.toNumber();
+        return number ? QStringLiteral("%1").arg(*number, 2, 10, QLatin1Char('0')) : cell.toText();
+    };
+    const QString date =
+        twoDigits(entry.day) + u'/' + twoDigits(entry.month) +
+        (entry.year == 0 ? QStringLiteral(", ") + view.spoken.noYear : u'/' + entry.year.toText());
+    announceDescription(view.bar, QStringLiteral("%1 %2 sur %3 : %4, %5")
+                                      .arg(view.spoken.entry)
+                                      .arg(position)
+                                      .arg(count)
+                                      .arg(entry.name.toText(), date));
 }
 
 void Config::moveBar(const RecordView &view, int position)
@@ -332,10 +388,13 @@ void Config::confirmAdd(RecordView &view)
                         year.isEmpty() ? Cell(0) : Cell(year), Cell(view.name->text())});
     endAdd(view);
     const int count = view.table->count();
-    // With one entry the bar stays at 1 and the boxes already show what was typed.
+    // With one entry the bar stays at 1 and the boxes already show what was typed; the bar
+    // still tells of it.
     if (count > 1) {
         view.bar->setMaximum(count);
         moveBar(view, view.addShowsNewEntry ? count : oldPosition + 1);
+    } else {
+        describeRecord(view);
     }
 }
 
@@ -356,6 +415,8 @@ void Config::setMode(Mode mode)
         const bool adding = m_mode == view->adding;
         view->add->setText(adding ? Confirm : Add);
         view->remove->setText(adding ? Cancel : Delete);
+        view->add->setAccessibleDescription(adding ? view->spoken.confirm : view->spoken.add);
+        view->remove->setAccessibleDescription(adding ? view->spoken.cancel : view->spoken.remove);
         view->bar->setEnabled(!adding);
     }
     QPushButton *save = Command5;

@@ -84,6 +84,18 @@ private:
         bool addShowsNewEntry; // after an add: the bar goes to the new entry, or one step on
         YearRule years;        // a year of birth (not after this year) or any year
 
+        // What a screen reader is told of this table: how the browse bar announces an entry
+        // ("Anniversaire 3 sur 12 : Marie, 15/03/1970"), and what the buttons do in each mode.
+        struct Spoken {
+            QString entry;   // "Anniversaire", "Rendez-vous"
+            QString none;    // the bar over an empty table
+            QString noYear;  // what the year 0 says
+            QString add;     // "Ajouter" while browsing
+            QString confirm; // "Ok" while adding
+            QString remove;  // "Supprimer" while browsing
+            QString cancel;  // "Annuler" while adding
+        } spoken;
+
         // Name, day, month and year, in that order.
         std::array<QLineEdit *, 4> boxes() const;
         // The box that holds a field of the entry.
@@ -100,6 +112,7 @@ private:
     QWidget *buildBirthdayTab();
     QWidget *buildAppointmentTab();
     void scaleWindow();
+    void describeControls();
     void placePageControls();
     template <typename W> W *make(QWidget *parent, const char *name, QRect twips);
 
@@ -107,6 +120,7 @@ private:
     void importContacts(const QString &path);
     void showRecord(const RecordView &view);
     void clearRecord(const RecordView &view);
+    void describeRecord(const RecordView &view);
     void moveBar(const RecordView &view, int position);
     void fillView(const RecordView &view);
     void addClicked(RecordView &view);

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "datebox.h"
 #include "focusscrollbar.h"
+#include "ui/accessibility.h"
 #include "ui/contrast.h"
 #include "ui/twips.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -162,7 +164,7 @@ QWidget *Config::buildBirthdayTab()
     Text5 = make<DateBox>(Frame4, "Text5", {1920, 960, 615, 285});
     for (DateBox *box : {Text4, Text3, Text5})
         box->setAlignment(Qt::AlignCenter);
-    Line2 = make<QFrame>(Frame4, "Line2", {1750, 1065, 120, 30});
+    Line2 = make<DecorativeLine>(Frame4, "Line2", {1750, 1065, 120, 30});
     Line2->setFrameStyle(QFrame::HLine | QFrame::Plain);
     HScroll1 = horizontal(make<FocusScrollBar>(Frame4, "HScroll1", {240, 1680, 2775, 375}), 1, 1);
     Command1 = withText(make<QPushButton>(page, "Command1", {3600, 720, 1215, 375}),
@@ -187,7 +189,7 @@ QWidget *Config::buildAppointmentTab()
     Text7 = make<DateBox>(Frame3, "Text7", {840, 960, 375, 285});
     Text8 = make<DateBox>(Frame3, "Text8", {1320, 960, 375, 285});
     Text9 = make<DateBox>(Frame3, "Text9", {1920, 960, 615, 285});
-    Line1 = make<QFrame>(Frame3, "Line1", {1750, 1065, 120, 30});
+    Line1 = make<DecorativeLine>(Frame3, "Line1", {1750, 1065, 120, 30});
     Line1->setFrameStyle(QFrame::HLine | QFrame::Plain);
     HScroll2 = horizontal(make<FocusScrollBar>(Frame3, "HScroll2", {240, 1680, 2775, 375}), 1, 1);
     Command3 = withText(make<QPushButton>(page, "Command3", {3600, 720, 1215, 375}),
@@ -272,4 +274,55 @@ void Config::placePageControls()
         place.widget->setGeometry(
             scale.rect(place.twips).translated(-page->mapTo(SSTab1, QPoint())));
     }
+}
+
+// What screen readers say of each control: a name from its visible caption and a description.
+// Labels and frames are read by their text. The add and delete buttons are named by their text,
+// which follows the mode, and the browse bars describe the entry shown (Config::setMode,
+// Config::describeRecord).
+void Config::describeControls()
+{
+    setAccessibleDescription(
+        QStringLiteral("Anniversaires, rendez-vous et options de démarrage de Kelbo"));
+    // The tab's caption is short of room; it is said in full.
+    SSTab1->tabBar()->setAccessibleTabName(1, QStringLiteral("Anniversaires à souhaiter"));
+    setAccessibleText(Command6, Command6->text(),
+                      QStringLiteral("Ferme la fenêtre sans enregistrer les modifications"));
+    setAccessibleText(Command5, Command5->text(),
+                      QStringLiteral("Enregistre les anniversaires, les rendez-vous et les "
+                                     "options, puis ferme la fenêtre"));
+
+    setAccessibleText(Check2, Check2->text(),
+                      QStringLiteral("Coché, Kelbo ne montre pas sa fenêtre au démarrage"));
+    setAccessibleText(Check1, Check1->text(),
+                      QStringLiteral("Coché, la fenêtre de Kelbo reste affichée au démarrage "
+                                     "pendant le délai choisi"));
+    setAccessibleText(HScroll3, QStringLiteral("Délai au démarrage en secondes"),
+                      QStringLiteral("Durée d'affichage de la fenêtre au démarrage, de 0 à 59 "
+                                     "secondes"));
+    Label1->setAccessibleDescription(QStringLiteral("Délai au démarrage en secondes"));
+
+    Label5->setBuddy(Text2);
+    Label6->setBuddy(Text4);
+    setAccessibleText(Text2, QStringLiteral("Nom"),
+                      QStringLiteral("Nom de la personne dont c'est l'anniversaire"));
+    setAccessibleText(Text4, QStringLiteral("Jour"), QStringLiteral("Jour de l'anniversaire"));
+    setAccessibleText(Text3, QStringLiteral("Mois"), QStringLiteral("Mois de l'anniversaire"));
+    setAccessibleText(Text5, QStringLiteral("Année"),
+                      QStringLiteral("Année de naissance, 0 ou rien quand elle est inconnue"));
+    HScroll1->setAccessibleName(QStringLiteral("Anniversaire affiché"));
+    setAccessibleText(Image2, QStringLiteral("Nombre d'anniversaires"),
+                      QStringLiteral("Un clic droit indique le nombre d'anniversaires à "
+                                     "souhaiter"));
+
+    Label3->setBuddy(Text1);
+    Label4->setBuddy(Text7);
+    setAccessibleText(Text1, QStringLiteral("Rendez-vous"), QStringLiteral("Texte du rendez-vous"));
+    setAccessibleText(Text7, QStringLiteral("Jour"), QStringLiteral("Jour du rendez-vous"));
+    setAccessibleText(Text8, QStringLiteral("Mois"), QStringLiteral("Mois du rendez-vous"));
+    setAccessibleText(Text9, QStringLiteral("Année"),
+                      QStringLiteral("Année du rendez-vous, 0 ou rien pour chaque année"));
+    HScroll2->setAccessibleName(QStringLiteral("Rendez-vous affiché"));
+    setAccessibleText(Image1, QStringLiteral("Nombre de rendez-vous"),
+                      QStringLiteral("Un clic droit indique le nombre de rendez-vous à signaler"));
 }

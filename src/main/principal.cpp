@@ -9,6 +9,7 @@
 #include "modicone.h"
 #include "notifications.h"
 #include "scan/scan.h"
+#include "ui/accessibility.h"
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -81,6 +83,15 @@ QString plainToolTip(const QString &line)
            QStringLiteral("</p>");
 }
 
+// Enter (either key) or Space alone.
+bool opensLine(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return modifiers == Qt::NoModifier &&
+           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_Space);
+}
+
 void fillList(QListWidget *list, const QStringList &lines)
 {
     for (const QString &line : lines) {
@@ -97,6 +108,9 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
       m_state(state), m_messages(messages), m_alerts(alerts), m_clock(clock), m_tray(tray),
       m_notifications(notifications)
 {
+    // A window to screen readers, not the "filler" of a plain widget; its name is its title.
+    setAccessibleRole(this, QAccessible::Window);
+    setAccessibleDescription(QStringLiteral("Anniversaires et rendez-vous à venir"));
     setObjectName(QStringLiteral("Principal"));
     setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
     createControls();
@@ -119,9 +133,14 @@ void Principal::createControls()
         box->setObjectName(QLatin1String(name));
         return box;
     };
-    const auto list = [this](const char *name, QGroupBox *frame) {
+    const auto list = [this](const char *name, QGroupBox *frame, const QString &description) {
         auto *box = new QListWidget(frame);
         box->setObjectName(QLatin1String(name));
+        // Named after its frame; Enter or Space shows the current line as a click does.
+        setAccessibleText(box, frame->title(),
+                          description +
+                              QStringLiteral(". Entrée ou Espace affiche la ligne choisie."));
+        box->installEventFilter(this);
         box->setSelectionMode(QAbstractItemView::SingleSelection);
         box->setEditTriggers(QAbstractItemView::NoEditTriggers);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -134,17 +153,23 @@ void Principal::createControls()
         return box;
     };
     Frame1 = frame("Frame1", QStringLiteral("Anniversaire à souhaiter"));
-    List1 = list("List1", Frame1);
+    List1 = list("List1", Frame1, QStringLiteral("Anniversaires des quatorze jours à venir"));
     Frame2 = frame("Frame2", QStringLiteral("Aujourd'hui c'est l'anniversaire de"));
-    List2 = list("List2", Frame2);
+    List2 = list("List2", Frame2, QStringLiteral("Anniversaires d'aujourd'hui"));
     Frame3 = frame("Frame3", QStringLiteral("R.D.V."));
-    List3 = list("List3", Frame3);
+    List3 = list("List3", Frame3,
+                 QStringLiteral("Rendez-vous d'aujourd'hui et des quatorze jours à venir"));
 
     Command2 = new QPushButton(QStringLiteral("&Masquer"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
+    setAccessibleText(
+        Command2, QStringLiteral("Masquer"),
+        QStringLiteral("Cache la fenêtre ; Kelbo reste dans la zone de notification"));
     connect(Command2, &QPushButton::clicked, this, &Principal::Command2_Click);
     Command1 = new QPushButton(QStringLiteral("&Configuration"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
+    setAccessibleText(Command1, QStringLiteral("Configuration"),
+                      QStringLiteral("Ouvre la fenêtre de configuration"));
     connect(Command1, &QPushButton::clicked, this, &Principal::Command1_Click);
 
     Label1 = new QLabel(this);
@@ -153,6 +178,7 @@ void Principal::createControls()
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setText(QStringLiteral("Kelbo %1 — anniversaires et rendez-vous")
                         .arg(QStringLiteral(KELBO_VERSION)));
+    Label1->setAccessibleDescription(QStringLiteral("Version du programme"));
 
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, List1);
@@ -486,8 +512,19 @@ void Principal::showSelectedLine(const QListWidget *list)
                       QMessageBox::Information);
 }
 
+// Enter or Space on a list's current line shows it as a click does, for whoever browses the lists
+// with the keyboard (a screen reader's user among them).
 bool Principal::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == List1 || watched == List2 || watched == List3)) {
+        auto *list = static_cast<QListWidget *>(watched);
+        if (opensLine(static_cast<const QKeyEvent *>(event)) && list->currentItem()) {
+            list->setCurrentItem(list->currentItem(), QItemSelectionModel::ClearAndSelect);
+            showSelectedLine(list);
+            return true;
+        }
+    }
     const bool leftButton = (event->type() == QEvent::MouseButtonDblClick ||
                              event->type() == QEvent::MouseButtonRelease) &&
                             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;

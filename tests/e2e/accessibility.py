@@ -1,0 +1,365 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Reads the running Kelbo as a screen reader does, through AT-SPI, and drives it with the keyboard.
+
+Run by accessibility.sh on a private display and session bus, with Kelbo's main window on screen.
+It finds the application "kelbo", prints the accessible tree of the main window (role, name,
+description of every object) and checks the names a reader needs; walks the window with Tab,
+Enter and Space, checking where the focus is and the message box a line opens; opens the
+configuration window from the keyboard, prints its tree and checks its names; moves both browse
+bars with the right arrow key, checking the entry each announces (the description-changed event
+a screen reader reads out) and leaves the window with "Quitter sans enregistrer".
+
+Usage: accessibility.py BIRTHDAY_ANNOUNCEMENT... -- APPOINTMENT_ANNOUNCEMENT...
+the descriptions expected from the birthday bar, then the appointment bar, after each step right.
+It exits 0 when every check holds, 1 (saying which) otherwise.
+"""
+
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+TIMEOUT = 15  # seconds to wait for anything Kelbo does after a key
+
+
+class Failure(Exception):
+    pass
+
+
+def pump(seconds=0.0):
+    """Lets AT-SPI deliver what has arrived, for at least SECONDS."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while True:
+        while context.iteration(False):
+            pass
+        if time.monotonic() >= end:
+            return
+        time.sleep(0.02)
+
+
+def wait_for(what, find, timeout=TIMEOUT):
+    """Calls FIND until it returns something, pumping events in between; fails after TIMEOUT."""
+    end = time.monotonic() + timeout
+    while True:
+        pump()
+        try:
+            found = find()
+        except Exception:  # an object that went away while being read: look again
+            found = None
+        if found:
+            return found
+        if time.monotonic() >= end:
+            raise Failure("waited in vain for " + what)
+        time.sleep(0.1)
+
+
+def children(obj):
+    try:
+        return [c for c in obj if c is not None]
+    except Exception:
+        return []
+
+
+def showing(obj):
+    return obj.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def walk(obj):
+    yield obj
+    for child in children(obj):
+        yield from walk(child)
+
+
+def kelbo_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    return next((a for a in children(desktop) if a.name == "kelbo"), None)
+
+
+def window(app, role, name):
+    """The showing top-level window of APP with that role and name."""
+    return next((w for w in children(app)
+                 if w.getRoleName() == role and w.name == name and showing(w)), None)
+
+
+def describe(obj):
+    text = f'{obj.getRoleName()} "{obj.name}"'
+    if obj.description:
+        text += f" — {obj.description}"
+    if not showing(obj):
+        text += " (caché)"
+    return text
+
+
+def dump(obj, depth=0):
+    print("  " * depth + describe(obj))
+    for child in children(obj):
+        dump(child, depth + 1)
+
+
+def find(root, role, name):
+    return [o for o in walk(root) if o.getRoleName() == role and o.name == name]
+
+
+def focused(root):
+    """The last showing object of ROOT, in the tree's order, that says it holds the keyboard's
+    focus, or None. Only good before the focus moves: a current tab says it is focused all
+    along."""
+    found = None
+    for o in walk(root):
+        if showing(o) and o.getState().contains(pyatspi.STATE_FOCUSED):
+            found = o
+    return found
+
+
+class Focus:
+    """Follows the focus as a screen reader does, by the events that say an object gained it."""
+
+    def __init__(self):
+        self.locus = None
+        pyatspi.Registry.registerEventListener(self._changed, "object:state-changed:focused")
+
+    def _changed(self, event):
+        if event.detail1:
+            self.locus = event.source
+
+    def on(self, win):
+        """The object holding the focus, when it is in WIN."""
+        if self.locus is None:
+            return focused(win)
+        o = self.locus
+        while o is not None:
+            if o == win:
+                return self.locus
+            o = o.parent
+        return None
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
+
+
+def focus_x_window(title):
+    """Gives the keyboard to the visible X window titled TITLE (no window manager does it)."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True).stdout.split()
+    if not ids:
+        raise Failure(f'no visible X window "{title}"')
+    subprocess.run(["xdotool", "windowfocus", "--sync", ids[-1]], check=True)
+
+
+def holder(obj):
+    """The control holding the focus when OBJ has it: a list for its current line."""
+    if obj is not None and obj.getRoleName() == "list item":
+        return obj.parent
+    return obj
+
+
+def expect_focus(focus, win, role, name, why):
+    """The focus is (or comes, within the timeout) on the object of WIN with ROLE and NAME."""
+    def on_it():
+        o = holder(focus.on(win))
+        return o if o is not None and o.getRoleName() == role and o.name == name else None
+    try:
+        obj = wait_for(f'the focus on {role} "{name}"', on_it, timeout=5)
+    except Failure:
+        now = holder(focus.on(win))
+        raise Failure(f'{why}: the focus is on {describe(now) if now else "nothing"}, '
+                      f'not on {role} "{name}"')
+    print(f"  focus: {describe(obj)}")
+    return obj
+
+
+def tab_to(focus, win, role, name, limit=20):
+    """Presses Tab until the focus is on the object with ROLE and NAME; every stop on the way is
+    named. Returns the object."""
+    for _ in range(limit):
+        before = focus.locus
+        key("Tab")
+        o = wait_for("the focus to move", lambda: focus.locus != before and holder(focus.on(win)),
+                     timeout=5)
+        print(f"  Tab → {describe(o)}")
+        if not o.name:
+            raise Failure(f"the focus stops on an unnamed {o.getRoleName()}")
+        if o.getRoleName() == role and o.name == name:
+            return o
+    raise Failure(f'Tab never reaches {role} "{name}"')
+
+
+def check_names(win, required, forbidden_text_names):
+    missing = [f'{role} "{name}"' for role, name in required if not find(win, role, name)]
+    if missing:
+        raise Failure("missing from the tree: " + ", ".join(missing))
+    for o in walk(win):
+        if o.getRoleName() == "text" and o.name in forbidden_text_names:
+            raise Failure(f'a text box is named after its frame: "{o.name}"')
+        # A window inside the window: what Qt makes of a plain line (a QFrame).
+        if o is not win and o.getRoleName() in ("frame", "dialog"):
+            raise Failure(f"{describe(o)} inside the window")
+
+
+class Announcements:
+    """Records the descriptions that changed, as a screen reader hears of them: the event's text,
+    or, from a toolkit whose event carries the object instead of its text (Qt 6.4), the
+    description the object has when the event comes."""
+
+    def __init__(self):
+        self.heard = []
+        pyatspi.Registry.registerEventListener(
+            self._changed, "object:property-change:accessible-description")
+
+    def _changed(self, event):
+        try:
+            source = event.source
+            carried = isinstance(event.any_data, str)
+            text = event.any_data if carried else source.description
+            self.heard.append((source.getRoleName(), source.name, text, carried))
+        except Exception:
+            pass
+
+    def of(self, role, name):
+        return [d for r, n, d, _ in self.heard if r == role and n == name]
+
+    def carried(self, role, name):
+        """Whether the last event of that object carried its text."""
+        return [c for r, n, _, c in self.heard if r == role and n == name][-1]
+
+
+def open_line(app, main, list_name, key_name):
+    """The focus is on the list LIST_NAME: KEY_NAME opens a box with its current line, Return
+    closes it."""
+    lst = find(main, "list", list_name)[0]
+    items = [c for c in children(lst) if c.getRoleName() == "list item"]
+    if not items:
+        raise Failure(f'the list "{list_name}" shows no line')
+    line = items[0].name
+    key(key_name)
+    box = wait_for(f'a box showing "{line}"', lambda: window(app, "alert", "Kelbo"))
+    shown = [o.name for o in walk(box) if o.getRoleName() == "label"]
+    print(f'  {key_name} on "{list_name}" → alert "Kelbo": {shown}')
+    if line not in shown:
+        raise Failure(f'{key_name} opened a box showing {shown}, not "{line}"')
+    focus_x_window("Kelbo")
+    key("Return")
+    wait_for("the box to close", lambda: not window(app, "alert", "Kelbo"))
+
+
+def move_bar(win, heard, bar_name, expected):
+    """The focus is on the bar BAR_NAME: each step right announces the next expected entry."""
+    bar = find(win, "scroll bar", bar_name)[0]
+    before = len(heard.of("scroll bar", bar_name))
+    for n, text in enumerate(expected, start=1):
+        key("Right")
+        wait_for(f'"{text}" from "{bar_name}"',
+                 lambda: len(heard.of("scroll bar", bar_name)) >= before + n)
+        said = heard.of("scroll bar", bar_name)[before + n - 1]
+        how = "" if heard.carried("scroll bar", bar_name) else " (read from the bar: the event " \
+            "carries the object, not its text)"
+        print(f'  Right on "{bar_name}" → heard "{said}"{how}')
+        if said != text:
+            raise Failure(f'"{bar_name}" announced "{said}", not "{text}"')
+        if bar.description != text:
+            raise Failure(f'"{bar_name}" describes "{bar.description}", not "{text}"')
+    pump(0.5)
+    said = heard.of("scroll bar", bar_name)[before:]
+    if len(said) != len(expected):
+        raise Failure(f'"{bar_name}" announced {said} for {len(expected)} steps')
+
+
+def main(argv):
+    if "--" not in argv:
+        print(__doc__, file=sys.stderr)
+        return 2
+    birthdays = argv[:argv.index("--")]
+    appointments = argv[argv.index("--") + 1:]
+    heard = Announcements()
+    focus = Focus()
+
+    app = wait_for('the application "kelbo" on the accessibility bus', kelbo_app)
+    main_window = wait_for('the frame "Kelbo"', lambda: window(app, "frame", "Kelbo"))
+    print("=== Fenêtre principale")
+    dump(main_window)
+    check_names(main_window, [
+        ("frame", "Kelbo"),
+        ("list", "Anniversaire à souhaiter"),
+        ("list", "Aujourd'hui c'est l'anniversaire de"),
+        ("list", "R.D.V."),
+        ("push button", "Masquer"),
+        ("push button", "Configuration"),
+    ], [])
+
+    print("=== Au clavier")
+    focus_x_window("Kelbo")
+    expect_focus(focus, main_window, "push button", "Configuration", "at the start")
+    key("Tab")
+    expect_focus(focus, main_window, "push button", "Masquer", "Tab from Configuration")
+    key("Tab")
+    expect_focus(focus, main_window, "list", "Anniversaire à souhaiter", "Tab from Masquer")
+    open_line(app, main_window, "Anniversaire à souhaiter", "Return")
+    focus_x_window("Kelbo")
+    key("Tab")
+    expect_focus(focus, main_window, "list", "Aujourd'hui c'est l'anniversaire de", "Tab from List1")
+    open_line(app, main_window, "Aujourd'hui c'est l'anniversaire de", "space")
+    focus_x_window("Kelbo")
+    key("Tab")
+    expect_focus(focus, main_window, "list", "R.D.V.", "Tab from List2")
+    key("Tab")
+    expect_focus(focus, main_window, "push button", "Configuration", "Tab from List3")
+    key("space")
+
+    config = wait_for('the dialog "Configuration Kelbo"',
+                      lambda: window(app, "dialog", "Configuration Kelbo"))
+    print("=== Configuration")
+    dump(config)
+    check_names(config, [
+        ("dialog", "Configuration Kelbo"),
+        ("page tab", "Options"),
+        ("page tab", "Anniversaires à souhaiter"),
+        ("page tab", "Rendez-Vous"),
+        ("check box", "Désactiver Kelbo"),
+        ("check box", "Visible au démarrage pendant"),
+        ("scroll bar", "Délai au démarrage en secondes"),
+        ("text", "Nom"),
+        ("text", "Jour"),
+        ("text", "Mois"),
+        ("text", "Année"),
+        ("scroll bar", "Anniversaire affiché"),
+        ("image", "Nombre d'anniversaires"),
+        ("text", "Rendez-vous"),
+        ("scroll bar", "Rendez-vous affiché"),
+        ("image", "Nombre de rendez-vous"),
+        ("push button", "Quitter sans enregistrer"),
+        ("push button", "Enregistrer config"),
+    ], ["Date à fêter", "Rendez-vous à  signaler"])
+    for role, name in (("text", "Jour"), ("text", "Mois"), ("text", "Année")):
+        if len(find(config, role, name)) != 2:
+            raise Failure(f'not one {role} "{name}" on each tab')
+
+    print("=== Au clavier")
+    focus_x_window("Configuration Kelbo")
+    key("ctrl+Tab")
+    tab_to(focus, config, "scroll bar", "Anniversaire affiché")
+    move_bar(config, heard, "Anniversaire affiché", birthdays)
+    key("ctrl+Tab")
+    tab_to(focus, config, "scroll bar", "Rendez-vous affiché")
+    move_bar(config, heard, "Rendez-vous affiché", appointments)
+    tab_to(focus, config, "push button", "Quitter sans enregistrer")
+    key("space")
+    wait_for("the configuration window to close",
+             lambda: not window(app, "dialog", "Configuration Kelbo"))
+    print("PASS accessibility.py")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# End-to-end test: Kelbo as a screen reader meets it. A private session bus with the AT-SPI bus
+# and registry (at-spi2-core), the real kelbo on a private X server with trayer, its accessibility
+# on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON), and a data file with a birthday today, one in three days
+# and one of unknown year, an appointment today and one of every year. A left click on the icon
+# shows the window; accessibility.py (under /usr/bin/python3, where Debian's pyatspi lives) then
+# prints the accessible tree of both windows, checks their names, walks them with the keyboard and
+# hears the entries the browse bars announce. "Quitter" in the tray menu ends kelbo with status 0.
+# A missing tool is a failure.
+# Usage: accessibility.sh KELBO_BINARY
+set -uo pipefail
+
+kelbo=${1:?usage: accessibility.sh KELBO_BINARY}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=common.sh
+source "$here/common.sh"
+
+kx_require Xvfb trayer xdotool xwininfo dbus-daemon dbus-send || fail "a tool is missing"
+[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+launcher=
+for dir in /usr/libexec /usr/lib/at-spi2-core /usr/lib/at-spi2; do
+    [[ -x "$dir/at-spi-bus-launcher" && -x "$dir/at-spi2-registryd" ]] && launcher=$dir && break
+done
+[[ -n "$launcher" ]] || fail "at-spi-bus-launcher and at-spi2-registryd are missing (at-spi2-core)"
+python=/usr/bin/python3
+"$python" -c 'import pyatspi' 2>/dev/null || fail "$python cannot import pyatspi (python3-pyatspi)"
+
+# In three days: a line of the coming birthdays.
+read -r soon_day soon_month < <(date -d '+3 days' '+%d %m')
+mkdir -p "$work/config/kelbo"
+{
+    # Shown on a click on the icon only, not at the start.
+    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 0 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
+    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
+    printf '%s\r\n%s\r\n1985\r\nL\xe9a\r\n' "$soon_day" "$soon_month"
+    printf '15\r\n08\r\n0\r\nMarc\r\n'
+    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
+    printf '%s\r\n%s\r\n%s\r\nDentiste\r\n' "$today_day" "$today_month" "$today_year"
+    printf '24\r\n05\r\n0\r\nF\xeate des voisins\r\n'
+    printf '\r\n\r\n\r\n\r\n\r\n'
+} >"$work/config/kelbo/Kelbconf.ini"
+
+kx_start "$work" || fail "no virtual display with a tray host"
+export HOME="$work/home"
+mkdir -p "$HOME"
+bus="$XDG_RUNTIME_DIR/bus"
+kx_spawn "$work/dbus.log" dbus-daemon --session --nofork --address="unix:path=$bus"
+kx_wait 10 test -S "$bus" || fail "the session bus did not start"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+
+step "the accessibility bus and its registry"
+kx_spawn "$work/at-spi-bus.log" "$launcher/at-spi-bus-launcher" --launch-immediately --a11y=1
+a11y_address()
+{
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        2>/dev/null | awk -F'"' '/string/ {print $2}' | grep .
+}
+kx_wait 10 a11y_address >/dev/null || fail "the accessibility bus did not start"
+registry_up()
+{
+    dbus-send --bus="$(a11y_address)" --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null |
+        grep -q 'boolean true'
+}
+# The registry starts on the accessibility bus's demand; started here when it did not.
+if ! kx_wait 3 registry_up; then
+    AT_SPI_BUS_ADDRESS=$(a11y_address) kx_spawn "$work/registryd.log" "$launcher/at-spi2-registryd"
+    kx_wait 10 registry_up || fail "the AT-SPI registry did not start"
+fi
+
+step "kelbo starts with its accessibility on; a left click on the icon shows the window"
+XDG_CONFIG_HOME="$work/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
+    "$kelbo" >"$work/kelbo.log" 2>&1 &
+kelbo_pid=$!
+KX_PIDS+=("$kelbo_pid")
+kx_wait 15 kx_tray_icon >/dev/null || fail "no icon in trayer"
+kx_click "$(kx_tray_icon)" 1
+kx_wait 10 kx_main_window >/dev/null || fail "the left click did not show the window"
+kx_focus "$(kx_main_window)" || fail "the main window cannot take the keyboard"
+
+step "the accessible tree as a screen reader reads it, and the keyboard"
+"$python" "$here/accessibility.py" \
+    "Anniversaire 2 sur 3 : Léa, $soon_day/$soon_month/1985" \
+    "Anniversaire 3 sur 3 : Marc, 15/08, année inconnue" -- \
+    "Rendez-vous 2 sur 2 : Fête des voisins, 24/05, chaque année" ||
+    fail "what a screen reader finds is not right"
+
+step "\"Quitter\" ends kelbo with status 0"
+kx_tray_quit || fail "could not choose \"Quitter\" in the tray menu"
+ended_with "$kelbo_pid" 0 kelbo
+echo "PASS"
