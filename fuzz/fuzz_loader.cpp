@@ -7,7 +7,7 @@
 //  - saving what was loaded and loading that again gives the same tables, cell for cell;
 //  - the reminder pass, run on that saved file, sees the same settings and no more records than
 //    the loader kept;
-//  - saving refuses nothing the loader kept unless the loader said so (overflow, with a reason);
+//  - saving refuses nothing the loader kept unless the loader said so (with a reason);
 //  - differential: with its control characters made blanks (what a save does to names), the
 //    file and the save of what the loader read list the same lines on a few days, so the loader
 //    holds every record the pass lists;
@@ -78,7 +78,7 @@ void checkDifferential(const QString &text)
     const QString plain = withControlsAsBlanks(text);
     const QByteArray bytes = encodeDataFile(plain);
     const EditorTables loaded = LoadEditorTables(bytes);
-    if (loaded.overflow)
+    if (loaded.saveRefused())
         return;
     const SaveContents contents =
         prepareForSaving(Settings::defaults(), loaded.BirthdayTable, loaded.AppointmentTable);
@@ -100,14 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = decodeDataFile(bytes);
     checkTable(loaded.BirthdayTable, text);
     checkTable(loaded.AppointmentTable, text);
-    FUZZ_CHECK(loaded.overflow == !loaded.reason.isEmpty());
+    FUZZ_CHECK(loaded.saveRefused() == !loaded.reason.isEmpty());
 
     const Settings settings = Settings::defaults();
     const SaveContents contents =
         prepareForSaving(settings, loaded.BirthdayTable, loaded.AppointmentTable);
-    FUZZ_CHECK(contents.error.isEmpty() || loaded.overflow);
-    if (!loaded.BirthdayTable.isFull() && !loaded.AppointmentTable.isFull())
-        FUZZ_CHECK(loaded.overflow == !contents.error.isEmpty());
+    FUZZ_CHECK(contents.error.isEmpty() || loaded.saveRefused());
+    // Lines no section takes are said first; without them, a record that cannot be written back
+    // is said, unless a table is full.
+    using Loss = EditorTables::Loss;
+    if (loaded.loss == Loss::None || loaded.loss == Loss::Unwritable)
+        FUZZ_CHECK((loaded.loss == Loss::Unwritable) == !contents.error.isEmpty());
     if (!contents.error.isEmpty())
         return 0;
     const QByteArray saved = encodeDataFile(
@@ -115,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const EditorTables reloaded = LoadEditorTables(saved);
     FUZZ_CHECK(reloaded.BirthdayTable.sameAs(contents.birthdays));
     FUZZ_CHECK(reloaded.AppointmentTable.sameAs(contents.appointments));
-    FUZZ_CHECK(!reloaded.overflow);
+    FUZZ_CHECK(!reloaded.saveRefused());
 
     const ScanResult scanned = ScanReminders(saved, QDate(2026, 12, 28), Settings());
     FUZZ_CHECK(scanned.settings.StartupDelay.isIdentical(settings.StartupDelay) &&

@@ -33,9 +33,23 @@ bool hasLineEnd(QStringView text)
 }
 
 // Every line end (CR LF, LF, lone CR) as one LF.
-QString withLfLineEnds(QString text)
+// Every line end as LF: CR LF, CR CR LF and a lone CR each end one line.
+QString withLfLineEnds(const QString &text)
 {
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QString lf;
+    lf.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r') {
+            lf.append(text[i]);
+            continue;
+        }
+        lf.append(u'\n');
+        if (text.mid(i + 1, 2) == QLatin1String("\r\n"))
+            i += 2;
+        else if (i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return lf;
 }
 
 enum class Reads { Items, Lines, Records };
@@ -206,8 +220,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString text = decodeDataFile(bytes);
-    // Decoding loses nothing: the text is the whole file read as UTF-8, or one character a byte.
-    if (!bytes.startsWith("\xEF\xBB\xBF"))
+    // Decoding loses nothing: the text is the whole file read as UTF-8, or one character a byte,
+    // or two bytes a character after a UTF-16 byte order mark; it is always valid UTF-16.
+    FUZZ_CHECK(QStringView(text).isValidUtf16());
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        FUZZ_CHECK(text.size() == bytes.size() / 2 - 1 + bytes.size() % 2);
+    else if (!bytes.startsWith("\xEF\xBB\xBF"))
         FUZZ_CHECK(text.toUtf8() == bytes || text.size() == bytes.size());
     for (Reads reads : {Reads::Items, Reads::Lines, Reads::Records})
         checkTokenizer(text, reads);

@@ -35,7 +35,7 @@ inline void checkHandMadeNames(const QString &text)
         return;
     const QString file = formatDataFile(contents.settings, contents.birthdays, {});
     const EditorTables loaded = LoadEditorTables(encodeDataFile(file));
-    FUZZ_CHECK(loaded.BirthdayTable.count() == expected.size() && !loaded.overflow);
+    FUZZ_CHECK(loaded.BirthdayTable.count() == expected.size() && !loaded.saveRefused());
     const ScanResult scanned = ScanReminders(encodeDataFile(file), QDate(2026, 3, 12));
     // The list keeps its first lines and counts the others.
     FUZZ_CHECK(scanned.List2.size() == qMin(expected.size(), MaxListLines));

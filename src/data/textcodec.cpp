@@ -86,6 +86,18 @@ bool toCodePage(const QString &text, QByteArray *bytes)
     }
     return true;
 }
+// A surrogate without its other half stands for no character: it becomes U+FFFD, as invalid
+// UTF-8 does, so that what is read can always be written back.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
 } // namespace
 
 QString decodeDataFile(const QByteArray &bytes)
@@ -94,9 +106,12 @@ QString decodeDataFile(const QByteArray &bytes)
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     // A text editor that saves "Unicode" writes UTF-16 with its byte order mark.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                          : QStringConverter::Utf16BE);
-        return utf16(QByteArrayView(bytes).sliced(2));
+        // The mark is cut off here: what follows it is all text, a second mark included. An odd
+        // byte at the end is a replacement character, not kept for a later call.
+        QStringDecoder utf16(
+            bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return withoutLoneSurrogates(utf16(QByteArrayView(bytes).sliced(2)));
     }
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);

@@ -274,6 +274,17 @@ private slots:
         QTest::newRow("utf-8 with byte order mark")
             << QByteArray("\xef\xbb\xbfZo\xc3\xa9") << "Zoé";
         QTest::newRow("ascii") << QByteArray("Marie") << "Marie";
+        QTest::newRow("utf-16, little end first")
+            << QByteArray::fromHex("fffe5a006f00e9002000ac20") << "Zoé €";
+        QTest::newRow("utf-16, big end first")
+            << QByteArray::fromHex("feff005a006f00e920ac") << "Zoé€";
+        // What a damaged UTF-16 file holds still reads as text that can be written back.
+        QTest::newRow("utf-16, a lone surrogate")
+            << QByteArray::fromHex("fffe410000d84200") << QStringLiteral("A\uFFFDB");
+        QTest::newRow("utf-16, an odd byte at the end")
+            << QByteArray::fromHex("fffe410042") << QStringLiteral("A\uFFFD");
+        QTest::newRow("utf-16, a second mark is a character")
+            << QByteArray::fromHex("fffefffe4100") << QStringLiteral("\uFEFFA");
     }
 
     void decodeTellsTheEncodingApart()
