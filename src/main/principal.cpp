@@ -81,6 +81,15 @@ QString plainToolTip(const QString &line)
            QStringLiteral("</p>");
 }
 
+// Every pass shows a list from its first line. Clearing drops the current and selected line,
+// but leaves the scroll bar where an earlier click put it until the lines are laid out again,
+// and the new lines would then be shown from there: the list is put back at its top.
+void emptyList(QListWidget *list)
+{
+    list->clear();
+    list->scrollToTop();
+}
+
 void fillList(QListWidget *list, const QStringList &lines)
 {
     for (const QString &line : lines) {
@@ -222,9 +231,9 @@ void Principal::Form_Load()
 void Principal::refreshLists()
 {
     m_state.DataFilePath = dataFilePath();
-    List1->clear();
-    List2->clear();
-    List3->clear();
+    emptyList(List1);
+    emptyList(List2);
+    emptyList(List3);
     setWindowTitle(QStringLiteral("Kelbo"));
     m_state.TrayTip = QStringLiteral("Aucun RDV");
     const QDate today = m_clock.today();
