@@ -88,22 +88,42 @@ private slots:
 
     void toolTip_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("no appointment") << "example.ini"
-                                        << "Aucun RDV";
-        QTest::newRow("appointment of today") << "window-lists.ini"
-                                              << "Aujourd'hui dernier jour pour : Dentiste";
-        QTest::newRow("cut after 64 characters")
-            << "window-long-tip.ini"
-            << "Plus que 3 jours pour : Signature chez le notaire de l'acte de v";
+        // An appointment of today; the file is UTF-8 as soon as the text needs it.
+        const auto today = [](const QString &text) {
+            QByteArray bytes = dataFile({}, {QStringLiteral("12|03|2026|@")},
+                                        QStringLiteral(" 0 \r\n 1 \r\n 1 \r\n"));
+            return bytes.replace('@', text.toUtf8());
+        };
+        QTest::newRow("no appointment") << fixture("example.ini") << "Aucun RDV";
+        QTest::newRow("appointment of today")
+            << fixture("window-lists.ini") << "Aujourd'hui dernier jour pour : Dentiste";
+        QTest::newRow("cut after the last whole word")
+            << fixture("window-long-tip.ini")
+            << "Plus que 3 jours pour : Signature chez le notaire de l'acte de…";
+        QTest::newRow("cut after the last whole word, today")
+            << today("Signature chez le notaire de l'acte de vente")
+            << "Aujourd'hui dernier jour pour : Signature chez le notaire de…";
+        QTest::newRow("64 characters, kept whole")
+            << today("Visite annuelle chez le dentiste")
+            << "Aujourd'hui dernier jour pour : Visite annuelle chez le dentiste";
+        QTest::newRow("a word that ends right before the ellipsis")
+            << today("Visite annuelle chez le docteur A. Martin")
+            << "Aujourd'hui dernier jour pour : Visite annuelle chez le docteur…";
+        QTest::newRow("a word too long to leave out")
+            << today("https://visio.example.org/salle/conseil-municipal")
+            << "Aujourd'hui dernier jour pour : https://visio.example.org/salle…";
+        QTest::newRow("never half a character")
+            << today("Pot-de-départ-à-la-retraite-de🎂Lucie")
+            << "Aujourd'hui dernier jour pour : Pot-de-départ-à-la-retraite-de…";
     }
 
     void toolTip()
     {
-        QFETCH(QString, file);
+        QFETCH(QByteArray, data);
         QFETCH(QString, tip);
-        installDataFile(file);
+        writeFile(dataFilePath(), data);
         Program p;
         p.principal.Form_Load();
         QCOMPARE(p.tray.record().szTip.size(), Modicone::TipLength);
