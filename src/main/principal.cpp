@@ -9,6 +9,7 @@
 #include "modicone.h"
 #include "notifications.h"
 #include "scan/scan.h"
+#include "ui/bringforward.h"
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
@@ -451,13 +452,15 @@ void Principal::trayMissing()
 
 // A tray came after the start. Within the grace, the window kept up for want of a tray hides
 // as the start-up display would have hidden it; after the error box it stays until the user
-// hides it.
+// hides it. A window minimised to the taskbar for want of a tray hides into the tray.
 void Principal::trayArrived()
 {
     const bool errorShown = m_traySetUpFailed;
     m_traySetUpFailed = false;
-    if (!errorShown && m_keptForTray && isVisible())
+    if ((!errorShown && m_keptForTray && isVisible()) || isMinimized()) {
         hide();
+        setTaskbarEntry(false);
+    }
     m_keptForTray = false;
     announce();
 }
@@ -483,9 +486,17 @@ void Principal::showCentered()
         }
         m_centred = true;
     }
-    show();
-    raise();
-    activateWindow();
+    bringForward(this);
+}
+
+// A tool window has no taskbar entry: the tray icon is the way back to it. While there is no
+// icon, the window is a plain one, so that it can wait minimised in the taskbar. The flags change
+// while the window is hidden: changing them on screen would hide it and show it again.
+void Principal::setTaskbarEntry(bool entry)
+{
+    const Qt::WindowType type = entry ? Qt::Window : Qt::Tool;
+    if (windowType() != type)
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
 }
 
 void Principal::showSelectedLine(const QListWidget *list)
@@ -522,10 +533,18 @@ void Principal::Command1_Click()
     emit configurationRequested();
 }
 
-// "&Masquer": hides the window and ends a start-up wait in progress.
+// "&Masquer": hides the window into the tray and ends a start-up wait in progress. Without a tray
+// to hide into, the window goes to the taskbar, minimised, so that something stays to bring it
+// back.
 void Principal::Command2_Click()
 {
     hide();
+    if (canHideIntoTray()) {
+        setTaskbarEntry(false);
+    } else {
+        setTaskbarEntry(true);
+        showMinimized();
+    }
     m_keptForTray = false;
     m_tray.add();
     m_state.HideRequested = true;
@@ -552,7 +571,10 @@ void Principal::trayMessage(int code)
 {
     switch (code) {
     case Modicone::LeftButtonDown:
-        if (!isVisible())
+        // A window on screen already only comes forward: its lists stay as they are.
+        if (isVisible() && !isMinimized())
+            bringForward(this);
+        else
             activate();
         break;
     case Modicone::RightButtonDown: // the tray shows the menu

@@ -13,6 +13,7 @@
 #include "testsupport.h"
 #include "windowfakes.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -308,6 +309,44 @@ private slots:
         QCOMPARE(box->indexAt(QPoint(2, 2)).row(), 0);
         QCOMPARE(box->currentRow(), -1);
         QVERIFY(box->selectedItems().isEmpty());
+    }
+
+    void minimisedConfigurationComesBack_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("the main window's button") << "Command1";
+        QTest::newRow("the tray menu") << "configuration";
+    }
+
+    // The configuration window minimised and then asked for again comes back: the same window,
+    // restored, raised and active.
+    void minimisedConfigurationComesBack()
+    {
+        QFETCH(QString, from);
+        QDir().mkpath(kelboFolder());
+        writeFile(dataFilePath(), fixture(QStringLiteral("window-lists.ini")));
+        Program p;
+        p.principal.Form_Load();
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        const auto open = [&] {
+            if (from == QLatin1String("Command1"))
+                QTest::mouseClick(control<QPushButton>(&p.principal, "Command1"), Qt::LeftButton);
+            else
+                p.principal.findChild<QAction *>(QStringLiteral("configuration"))->trigger();
+        };
+        open();
+        QPointer<Config> config = p.config();
+        QVERIFY(config);
+        QVERIFY(QTest::qWaitForWindowActive(config));
+        config->setWindowState(config->windowState() | Qt::WindowMinimized);
+        p.principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.principal));
+
+        open();
+        QCOMPARE(p.config(), config.data());
+        QVERIFY(config->isVisible());
+        QVERIFY(!config->isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(config));
     }
 };
 

@@ -251,8 +251,9 @@ private slots:
         QCOMPARE(p.messages.shown.size(), 1);
         QVERIFY(p.principal.isVisible());
 
+        // "Masquer" leaves the window in the taskbar (masquerWithoutTray).
         QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
-        QVERIFY(!p.principal.isVisible());
+        QVERIFY(p.principal.isMinimized());
     }
 
     void noTrayAtFirstRun()
@@ -292,6 +293,124 @@ private slots:
         QVERIFY(!p.tray.trayIcon().isVisible());
         p.tick();
         QCOMPARE(p.tray.record().IconFrame, 0);
+
+        // No icon will ever come: "Masquer" leaves the window in the taskbar.
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(p.principal.isMinimized());
+        QCOMPARE(p.principal.windowType(), Qt::Window);
+    }
+
+    void masquerWithoutTray_data()
+    {
+        QTest::addColumn<int>("graceMs");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("after the error box") << GraceMs << QStringList{"Erreur V99100-Icn-O"};
+        QTest::newRow("within the grace") << 60000 << QStringList();
+    }
+
+    // While there is no icon, "Masquer" minimises the window to the taskbar, where a tool window
+    // has no entry: it becomes a plain window there. Once a tray comes and the icon is in, that
+    // window goes into the tray, and from then on "Masquer" hides the window, a tool window again,
+    // as usual.
+    void masquerWithoutTray()
+    {
+        QFETCH(int, graceMs);
+        QFETCH(QStringList, boxes);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.tray.setGrace(graceMs);
+        p.principal.Form_Load();
+        QTRY_COMPARE(p.messages.texts(), boxes);
+        QVERIFY(p.principal.isVisible());
+        QCOMPARE(p.principal.windowType(), Qt::Tool);
+
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(p.principal.isMinimized());
+        QCOMPARE(p.principal.windowType(), Qt::Window);
+        QVERIFY(!p.tray.trayIcon().isVisible());
+
+        p.trayKind = TrayPresence::Kind::XEmbed;
+        QTRY_VERIFY(p.tray.isSetUp());
+        QVERIFY(p.tray.trayIcon().isVisible());
+        QVERIFY(!p.principal.isVisible());
+        QCOMPARE(p.principal.windowType(), Qt::Tool);
+
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.principal.isMinimized());
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+        QCOMPARE(p.principal.windowType(), Qt::Tool);
+        QCOMPARE(p.messages.texts(), boxes);
+    }
+
+    // After the error box the window stays up when the icon comes: the user hides it, and it goes
+    // into the tray, without its taskbar entry.
+    void masquerOnceTheIconCame()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.tray.setGrace(GraceMs);
+        p.principal.Form_Load();
+        QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(p.principal.isMinimized());
+        // Back from the taskbar before the tray comes.
+        p.principal.showNormal();
+        p.trayKind = TrayPresence::Kind::XEmbed;
+        QTRY_VERIFY(p.tray.isSetUp());
+        QVERIFY(p.principal.isVisible());
+
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+        QCOMPARE(p.principal.windowType(), Qt::Tool);
+    }
+
+    void minimisedWindowComesBack_data()
+    {
+        QTest::addColumn<bool>("minimised"); // otherwise only behind another window
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("pass");
+        QTest::newRow("minimised, left click on the icon") << true << "tray" << true;
+        QTest::newRow("minimised, a second start") << true << "activate" << true;
+        QTest::newRow("behind another window, left click on the icon") << false << "tray" << false;
+        QTest::newRow("behind another window, a second start") << false << "activate" << true;
+    }
+
+    // A window manager that draws a minimise button whatever the hints lets the user minimise the
+    // window, which as a tool window then has no taskbar entry: a click on the icon and a second
+    // start restore it, raise it and make it the active window. A pass runs, as for a hidden
+    // window, except for a click while the window is on screen already.
+    void minimisedWindowComesBack()
+    {
+        QFETCH(bool, minimised);
+        QFETCH(QString, how);
+        QFETCH(bool, pass);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QVERIFY(QTest::qWaitForWindowActive(&p.principal));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        if (minimised) {
+            p.principal.setWindowState(p.principal.windowState() | Qt::WindowMinimized);
+            QVERIFY(p.principal.isMinimized());
+        }
+
+        p.clock.date = Today.addDays(1);
+        if (how == QLatin1String("tray"))
+            emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        else
+            p.principal.activate();
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.principal.isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(&p.principal));
+        QCOMPARE(lines(p.list("List2")).isEmpty(), pass);
     }
 
     void lateTray_data()
