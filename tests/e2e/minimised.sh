@@ -89,6 +89,17 @@ main_window_gone()
     ! kx_main_window_only >/dev/null && ! iconic_main_window >/dev/null
 }
 
+# click_icon: a left click on the icon. Two clicks within the double-click time make a double
+# click, which Kelbo leaves alone: a click follows the one before after more than that time.
+last_click=0
+click_icon()
+{
+    local wait=$((last_click + 600 - $(date +%s%3N)))
+    ((wait <= 0)) || sleep "0.$(printf '%03d' "$wait")"
+    kx_click "$icon" 1
+    last_click=$(date +%s%3N)
+}
+
 # minimise WINDOW: as the user does with the window manager's button.
 minimise()
 {
@@ -113,12 +124,12 @@ icon=$(kx_tray_icon)
     fail "the main window is not a tool window: $(window_type "$main")"
 
 step "a left click on the icon shows the window; openbox minimises it"
-kx_click "$icon" 1
+click_icon
 kx_wait 10 restored "$main" || fail "the left click did not show the window"
 minimise "$main"
 
 step "a left click on the icon brings it back, active"
-kx_click "$icon" 1
+click_icon
 kx_wait 10 restored "$main" || fail "the left click left the window minimised"
 kx_wait 5 active "$main" || fail "the restored window is not the active one"
 shot minimised-back-by-the-icon
@@ -172,7 +183,7 @@ icon=$(kx_tray_icon)
 kx_wait 10 main_window_gone || fail "the minimised window did not go into the tray"
 
 step "a left click on the icon shows it again, as a tool window"
-kx_click "$icon" 1
+click_icon
 kx_wait 10 kx_main_window_only >/dev/null || fail "the left click did not show the window"
 main=$(kx_main_window_only)
 kx_wait 10 restored "$main" || fail "the window is not restored"
