@@ -3,6 +3,7 @@
 
 #include "config/config.h"
 #include "main/principal.h"
+#include "ui/bringforward.h"
 
 ConfigurationOpener::ConfigurationOpener(KelboState &state, Messages &messages, const Clock &clock,
                                          Principal &principal)
@@ -28,7 +29,5 @@ void ConfigurationOpener::open()
         connect(m_window, &Config::saved, &m_principal, &Principal::refreshLists,
                 Qt::QueuedConnection);
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringForward(m_window);
 }

@@ -26,6 +26,29 @@ int codeOf(QSystemTrayIcon::ActivationReason reason)
 }
 
 constexpr int BalloonMs = 10000;
+
+// A tooltip too long for the record ends with "…" after its last whole word, the whole within
+// the record's length. A word so long that leaving it out would empty more than a quarter of the
+// room (an address, a name without blanks) is cut inside instead, never between the two halves
+// of a character beyond the Basic Multilingual Plane.
+QString fittingTip(const QString &tip)
+{
+    if (tip.size() <= Modicone::TipLength)
+        return tip;
+    qsizetype end = Modicone::TipLength - 1; // room for the ellipsis
+    if (!tip.at(end).isSpace()) {
+        qsizetype wordStart = end;
+        while (wordStart > 0 && !tip.at(wordStart - 1).isSpace())
+            --wordStart;
+        if (end - wordStart <= Modicone::TipLength / 4)
+            end = wordStart;
+        else if (tip.at(end - 1).isHighSurrogate())
+            --end;
+    }
+    while (end > 0 && tip.at(end - 1).isSpace())
+        --end;
+    return tip.left(end) + QChar(0x2026);
+}
 } // namespace
 
 Modicone::Modicone(QObject *parent) : Modicone(&TrayPresence::current, defaultFrameNames(), parent)
@@ -55,7 +78,7 @@ QStringList Modicone::defaultFrameNames()
 
 QString Modicone::recordTip(const QString &tip)
 {
-    return tip.left(TipLength).leftJustified(TipLength, u' ');
+    return fittingTip(tip).leftJustified(TipLength, u' ');
 }
 
 QString Modicone::trayToolTip(const QString &szTip, TrayPresence::Kind kind)

@@ -41,7 +41,7 @@ public:
     // What the icon shows, kept between updates so that a tray that appears later, or a frame
     // step, sends the same tooltip and picture.
     struct TrayRecord {
-        QString szTip;     // the tooltip, filled with blanks or cut to TipLength characters
+        QString szTip;     // the tooltip in TipLength characters: cut with "…" or blank-filled
         int IconFrame = 0; // the candle picture shown, 1 to IconFrameCount; 0 before the set-up
     };
 
@@ -59,7 +59,8 @@ public:
     ~Modicone() override;
 
     static QStringList defaultFrameNames();
-    // A tooltip as the record keeps it.
+    // A tooltip as the record keeps it: cut after a whole word with "…" when it is longer than
+    // TipLength, then filled with blanks to TipLength.
     static QString recordTip(const QString &tip);
     // The tooltip text handed to the tray: the record's text without its padding, written so
     // that a text that looks like markup still shows as typed. A StatusNotifierItem host reads

@@ -10,6 +10,7 @@
 #include "notifications.h"
 #include "scan/scan.h"
 #include "ui/accessibility.h"
+#include "ui/bringforward.h"
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
@@ -90,6 +91,15 @@ bool opensLine(const QKeyEvent *key)
     return modifiers == Qt::NoModifier &&
            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
             key->key() == Qt::Key_Space);
+}
+
+// Every pass shows a list from its first line. Clearing drops the current and selected line,
+// but leaves the scroll bar where an earlier click put it until the lines are laid out again,
+// and the new lines would then be shown from there: the list is put back at its top.
+void emptyList(QListWidget *list)
+{
+    list->clear();
+    list->scrollToTop();
 }
 
 void fillList(QListWidget *list, const QStringList &lines)
@@ -248,9 +258,9 @@ void Principal::Form_Load()
 void Principal::refreshLists()
 {
     m_state.DataFilePath = dataFilePath();
-    List1->clear();
-    List2->clear();
-    List3->clear();
+    emptyList(List1);
+    emptyList(List2);
+    emptyList(List3);
     setWindowTitle(QStringLiteral("Kelbo"));
     m_state.TrayTip = QStringLiteral("Aucun RDV");
     const QDate today = m_clock.today();
@@ -468,13 +478,15 @@ void Principal::trayMissing()
 
 // A tray came after the start. Within the grace, the window kept up for want of a tray hides
 // as the start-up display would have hidden it; after the error box it stays until the user
-// hides it.
+// hides it. A window minimised to the taskbar for want of a tray hides into the tray.
 void Principal::trayArrived()
 {
     const bool errorShown = m_traySetUpFailed;
     m_traySetUpFailed = false;
-    if (!errorShown && m_keptForTray && isVisible())
+    if ((!errorShown && m_keptForTray && isVisible()) || isMinimized()) {
         hide();
+        setTaskbarEntry(false);
+    }
     m_keptForTray = false;
     announce();
 }
@@ -500,9 +512,17 @@ void Principal::showCentered()
         }
         m_centred = true;
     }
-    show();
-    raise();
-    activateWindow();
+    bringForward(this);
+}
+
+// A tool window has no taskbar entry: the tray icon is the way back to it. While there is no
+// icon, the window is a plain one, so that it can wait minimised in the taskbar. The flags change
+// while the window is hidden: changing them on screen would hide it and show it again.
+void Principal::setTaskbarEntry(bool entry)
+{
+    const Qt::WindowType type = entry ? Qt::Window : Qt::Tool;
+    if (windowType() != type)
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
 }
 
 void Principal::showSelectedLine(const QListWidget *list)
@@ -550,10 +570,18 @@ void Principal::Command1_Click()
     emit configurationRequested();
 }
 
-// "&Masquer": hides the window and ends a start-up wait in progress.
+// "&Masquer": hides the window into the tray and ends a start-up wait in progress. Without a tray
+// to hide into, the window goes to the taskbar, minimised, so that something stays to bring it
+// back.
 void Principal::Command2_Click()
 {
     hide();
+    if (canHideIntoTray()) {
+        setTaskbarEntry(false);
+    } else {
+        setTaskbarEntry(true);
+        showMinimized();
+    }
     m_keptForTray = false;
     m_tray.add();
     m_state.HideRequested = true;
@@ -580,7 +608,10 @@ void Principal::trayMessage(int code)
 {
     switch (code) {
     case Modicone::LeftButtonDown:
-        if (!isVisible())
+        // A window on screen already only comes forward: its lists stay as they are.
+        if (isVisible() && !isMinimized())
+            bringForward(this);
+        else
             activate();
         break;
     case Modicone::RightButtonDown: // the tray shows the menu

@@ -85,6 +85,7 @@ private:
     void newDay();
     bool canHideIntoTray() const;
     void showCentered();
+    void setTaskbarEntry(bool entry);
     void showSelectedLine(const QListWidget *list);
 
     void Command1_Click();

@@ -9,6 +9,8 @@
 #     separator and "Quitter"; its ToolTip shows the appointment's text as typed; its icon
 #     changes frame after frame (the birthday's candle);
 #   Activate (the host's left click) shows the window with a fresh pass;
+#   the window put away in sway's scratchpad (sway has no minimise) comes back with the focus on
+#     Activate, and on a second start;
 #   the menu's "Configuration" opens the configuration window, "Quitter" ends kelbo (status 0).
 # sway refuses to run as root: as root, the test runs itself as user nobody from a copy in a
 # folder of its own. KELBO_E2E_SHOTS, when set, names a folder for screenshots (grim).
@@ -188,6 +190,32 @@ fresh()
     property ToolTip | grep -qF 'Plus que 3 jours pour : Réunion'
 }
 kx_wait 5 fresh || fail "no fresh pass: $(property ToolTip)"
+
+# focused TITLE: the window titled TITLE has the keyboard.
+focused()
+{
+    swaymsg -t get_tree -r |
+        jq -e --arg t "$1" '[.. | objects | select(.name? == $t and .focused? == true)] | length > 0' \
+            >/dev/null
+}
+# Sway has no minimise: a user puts a window away in the scratchpad, and Kelbo is not told.
+put_away()
+{
+    swaymsg '[title="^Kelbo$"] move scratchpad' >/dev/null || fail "sway did not move the window"
+    kx_wait 5 no_window Kelbo || fail "sway did not put the window away"
+}
+
+step "put away in the scratchpad, the window comes back with the focus on Activate"
+put_away
+gdbus call --session --dest "$service" --object-path /StatusNotifierItem \
+    --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "Activate failed"
+kx_wait 10 focused Kelbo || fail "Activate left the window put away"
+
+step "put away again, a second start brings it back with the focus"
+put_away
+"$kelbo" >"$work/second.log" 2>&1 || fail "the second start failed"
+kx_wait 10 focused Kelbo || fail "the second start left the window put away"
+shot wayland-back-from-the-scratchpad
 
 event()
 {

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the configuration window together, wired as the program wires them: a
-// pass while the configuration window is open on a first run, and the save that ends a first run
-// with the start-up display that follows it.
+// pass while the configuration window is open on a first run, the save that ends a first run
+// with the start-up display that follows it, and the lists as every kind of pass shows them.
 #include "app/configurationopener.h"
 #include "config/config.h"
 #include "data/datafile.h"
 #include "data/state.h"
+#include "main/daywatch.h"
 #include "main/modicone.h"
 #include "main/principal.h"
 #include "scriptedmessages.h"
 #include "testsupport.h"
 #include "windowfakes.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -233,6 +235,118 @@ private slots:
         QCOMPARE(p.messages.texts().count(QStringLiteral("Etes-vous sur de vouloir enregistrer ?")),
                  during == QLatin1String("Command5") ? 2 : 1);
         QCOMPARE(p.messages.texts().size(), during == QLatin1String("Command5") ? 2 : 1);
+    }
+
+    // A list the user scrolled (a click on a line half out of sight brings it into view, as
+    // the third line of "R.D.V." does) starts again from its first line at the next pass, with
+    // no line current or selected to scroll it back: today's lines stay in sight. The pass comes
+    // from a click on the icon after "Masquer", from a save, or from midnight with the window up.
+    void passShowsEachListFromItsFirstLine_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("firstLine");
+        const QList<std::pair<const char *, const char *>> lists{
+            {"List1", "Dans 3 jours, on fetera les 56 ans de Marie"},
+            {"List2", "C'est l'anniversaire de Zoé pour ses 36 ans"},
+            {"List3", "Aujourd'hui dernier jour pour : Dentiste"},
+        };
+        for (const auto &[list, firstLine] : lists) {
+            for (const char *pass : {"tray", "save", "midnight"})
+                QTest::addRow("%s, %s", list, pass) << list << pass << QString::fromUtf8(firstLine);
+        }
+    }
+
+    void passShowsEachListFromItsFirstLine()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, pass);
+        QFETCH(QString, firstLine);
+        QDir().mkpath(kelboFolder());
+        writeFile(dataFilePath(), fixture(QStringLiteral("window-full-lists.ini")));
+        Program p;
+        // Midnight brings the fixture's day; the other passes run on it.
+        const bool midnight = pass == QLatin1String("midnight");
+        p.clock.date = midnight ? Today.addDays(-1) : Today;
+        p.principal.Form_Load();
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.principal));
+
+        auto *box = control<QListWidget>(&p.principal, qPrintable(list));
+        int row = 0;
+        while (row < box->count() &&
+               box->visualItemRect(box->item(row)).bottom() < box->viewport()->height())
+            ++row;
+        QVERIFY2(row > 0 && row < box->count(), "the list must hold more than it shows");
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
+                          box->visualItemRect(box->item(row)).topLeft() + QPoint(5, 2));
+        // The list scrolls once it is sure the click is no double click.
+        QTRY_VERIFY2(box->verticalScrollBar()->value() > 0, "the click did not scroll the list");
+        QCOMPARE(box->currentRow(), row);
+
+        // An appointment of today beeps once per pass.
+        const int beeps = p.alerts.beeps;
+        if (pass == QLatin1String("tray")) {
+            QTest::mouseClick(control<QPushButton>(&p.principal, "Command2"), Qt::LeftButton);
+            QVERIFY(!p.principal.isVisible());
+            emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        } else if (pass == QLatin1String("save")) {
+            QTest::mouseClick(control<QPushButton>(&p.principal, "Command1"), Qt::LeftButton);
+            QVERIFY(p.config());
+            p.messages.answer({true});
+            control<QPushButton>(p.config(), "Command5")->click();
+        } else {
+            p.clock.date = Today;
+            p.principal.findChild<DayWatch *>(QStringLiteral("DayWatch"))->check();
+        }
+        QTRY_COMPARE(p.alerts.beeps, beeps + 1);
+        QVERIFY(p.principal.isVisible());
+        // The list lays its lines out from the event loop.
+        QCoreApplication::processEvents();
+
+        QCOMPARE(box->item(0)->text(), firstLine);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        QCOMPARE(box->indexAt(QPoint(2, 2)).row(), 0);
+        QCOMPARE(box->currentRow(), -1);
+        QVERIFY(box->selectedItems().isEmpty());
+    }
+
+    void minimisedConfigurationComesBack_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("the main window's button") << "Command1";
+        QTest::newRow("the tray menu") << "configuration";
+    }
+
+    // The configuration window minimised and then asked for again comes back: the same window,
+    // restored, raised and active.
+    void minimisedConfigurationComesBack()
+    {
+        QFETCH(QString, from);
+        QDir().mkpath(kelboFolder());
+        writeFile(dataFilePath(), fixture(QStringLiteral("window-lists.ini")));
+        Program p;
+        p.principal.Form_Load();
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        const auto open = [&] {
+            if (from == QLatin1String("Command1"))
+                QTest::mouseClick(control<QPushButton>(&p.principal, "Command1"), Qt::LeftButton);
+            else
+                p.principal.findChild<QAction *>(QStringLiteral("configuration"))->trigger();
+        };
+        open();
+        QPointer<Config> config = p.config();
+        QVERIFY(config);
+        QVERIFY(QTest::qWaitForWindowActive(config));
+        config->setWindowState(config->windowState() | Qt::WindowMinimized);
+        p.principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.principal));
+
+        open();
+        QCOMPARE(p.config(), config.data());
+        QVERIFY(config->isVisible());
+        QVERIFY(!config->isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(config));
     }
 };
 

@@ -88,22 +88,42 @@ private slots:
 
     void toolTip_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("no appointment") << "example.ini"
-                                        << "Aucun RDV";
-        QTest::newRow("appointment of today") << "window-lists.ini"
-                                              << "Aujourd'hui dernier jour pour : Dentiste";
-        QTest::newRow("cut after 64 characters")
-            << "window-long-tip.ini"
-            << "Plus que 3 jours pour : Signature chez le notaire de l'acte de v";
+        // An appointment of today; the file is UTF-8 as soon as the text needs it.
+        const auto today = [](const QString &text) {
+            QByteArray bytes = dataFile({}, {QStringLiteral("12|03|2026|@")},
+                                        QStringLiteral(" 0 \r\n 1 \r\n 1 \r\n"));
+            return bytes.replace('@', text.toUtf8());
+        };
+        QTest::newRow("no appointment") << fixture("example.ini") << "Aucun RDV";
+        QTest::newRow("appointment of today")
+            << fixture("window-lists.ini") << "Aujourd'hui dernier jour pour : Dentiste";
+        QTest::newRow("cut after the last whole word")
+            << fixture("window-long-tip.ini")
+            << "Plus que 3 jours pour : Signature chez le notaire de l'acte de…";
+        QTest::newRow("cut after the last whole word, today")
+            << today("Signature chez le notaire de l'acte de vente")
+            << "Aujourd'hui dernier jour pour : Signature chez le notaire de…";
+        QTest::newRow("64 characters, kept whole")
+            << today("Visite annuelle chez le dentiste")
+            << "Aujourd'hui dernier jour pour : Visite annuelle chez le dentiste";
+        QTest::newRow("a word that ends right before the ellipsis")
+            << today("Visite annuelle chez le docteur A. Martin")
+            << "Aujourd'hui dernier jour pour : Visite annuelle chez le docteur…";
+        QTest::newRow("a word too long to leave out")
+            << today("https://visio.example.org/salle/conseil-municipal")
+            << "Aujourd'hui dernier jour pour : https://visio.example.org/salle…";
+        QTest::newRow("never half a character")
+            << today("Pot-de-départ-à-la-retraite-de🎂Lucie")
+            << "Aujourd'hui dernier jour pour : Pot-de-départ-à-la-retraite-de…";
     }
 
     void toolTip()
     {
-        QFETCH(QString, file);
+        QFETCH(QByteArray, data);
         QFETCH(QString, tip);
-        installDataFile(file);
+        writeFile(dataFilePath(), data);
         Program p;
         p.principal.Form_Load();
         QCOMPARE(p.tray.record().szTip.size(), Modicone::TipLength);
@@ -231,8 +251,9 @@ private slots:
         QCOMPARE(p.messages.shown.size(), 1);
         QVERIFY(p.principal.isVisible());
 
+        // "Masquer" leaves the window in the taskbar (masquerWithoutTray).
         QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
-        QVERIFY(!p.principal.isVisible());
+        QVERIFY(p.principal.isMinimized());
     }
 
     void noTrayAtFirstRun()
@@ -272,6 +293,124 @@ private slots:
         QVERIFY(!p.tray.trayIcon().isVisible());
         p.tick();
         QCOMPARE(p.tray.record().IconFrame, 0);
+
+        // No icon will ever come: "Masquer" leaves the window in the taskbar.
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(p.principal.isMinimized());
+        QCOMPARE(p.principal.windowType(), Qt::Window);
+    }
+
+    void masquerWithoutTray_data()
+    {
+        QTest::addColumn<int>("graceMs");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("after the error box") << GraceMs << QStringList{"Erreur V99100-Icn-O"};
+        QTest::newRow("within the grace") << 60000 << QStringList();
+    }
+
+    // While there is no icon, "Masquer" minimises the window to the taskbar, where a tool window
+    // has no entry: it becomes a plain window there. Once a tray comes and the icon is in, that
+    // window goes into the tray, and from then on "Masquer" hides the window, a tool window again,
+    // as usual.
+    void masquerWithoutTray()
+    {
+        QFETCH(int, graceMs);
+        QFETCH(QStringList, boxes);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.tray.setGrace(graceMs);
+        p.principal.Form_Load();
+        QTRY_COMPARE(p.messages.texts(), boxes);
+        QVERIFY(p.principal.isVisible());
+        QCOMPARE(p.principal.windowType(), Qt::Tool);
+
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(p.principal.isMinimized());
+        QCOMPARE(p.principal.windowType(), Qt::Window);
+        QVERIFY(!p.tray.trayIcon().isVisible());
+
+        p.trayKind = TrayPresence::Kind::XEmbed;
+        QTRY_VERIFY(p.tray.isSetUp());
+        QVERIFY(p.tray.trayIcon().isVisible());
+        QVERIFY(!p.principal.isVisible());
+        QCOMPARE(p.principal.windowType(), Qt::Tool);
+
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.principal.isMinimized());
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+        QCOMPARE(p.principal.windowType(), Qt::Tool);
+        QCOMPARE(p.messages.texts(), boxes);
+    }
+
+    // After the error box the window stays up when the icon comes: the user hides it, and it goes
+    // into the tray, without its taskbar entry.
+    void masquerOnceTheIconCame()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p(false);
+        p.tray.setGrace(GraceMs);
+        p.principal.Form_Load();
+        QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(p.principal.isMinimized());
+        // Back from the taskbar before the tray comes.
+        p.principal.showNormal();
+        p.trayKind = TrayPresence::Kind::XEmbed;
+        QTRY_VERIFY(p.tray.isSetUp());
+        QVERIFY(p.principal.isVisible());
+
+        QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
+        QVERIFY(!p.principal.isVisible());
+        QCOMPARE(p.principal.windowType(), Qt::Tool);
+    }
+
+    void minimisedWindowComesBack_data()
+    {
+        QTest::addColumn<bool>("minimised"); // otherwise only behind another window
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("pass");
+        QTest::newRow("minimised, left click on the icon") << true << "tray" << true;
+        QTest::newRow("minimised, a second start") << true << "activate" << true;
+        QTest::newRow("behind another window, left click on the icon") << false << "tray" << false;
+        QTest::newRow("behind another window, a second start") << false << "activate" << true;
+    }
+
+    // A window manager that draws a minimise button whatever the hints lets the user minimise the
+    // window, which as a tool window then has no taskbar entry: a click on the icon and a second
+    // start restore it, raise it and make it the active window. A pass runs, as for a hidden
+    // window, except for a click while the window is on screen already.
+    void minimisedWindowComesBack()
+    {
+        QFETCH(bool, minimised);
+        QFETCH(QString, how);
+        QFETCH(bool, pass);
+        installDataFile(QStringLiteral("window-lists.ini"));
+        Program p;
+        p.principal.Form_Load();
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QVERIFY(QTest::qWaitForWindowActive(&p.principal));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        if (minimised) {
+            p.principal.setWindowState(p.principal.windowState() | Qt::WindowMinimized);
+            QVERIFY(p.principal.isMinimized());
+        }
+
+        p.clock.date = Today.addDays(1);
+        if (how == QLatin1String("tray"))
+            emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+        else
+            p.principal.activate();
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.principal.isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(&p.principal));
+        QCOMPARE(lines(p.list("List2")).isEmpty(), pass);
     }
 
     void lateTray_data()
