@@ -10,6 +10,7 @@
 // Also printed: the page faults of one pass. Blocks of more than 32 MiB come fresh from the
 // system at each allocation, and where page faults are dear they weigh on the largest files.
 #include "benchdata.h"
+#include "data/editortables.h"
 #include "scan/scan.h"
 
 #include <cstdio>

@@ -16,6 +16,7 @@
 //    nothing or a section marker would be left.
 #include "check.h"
 #include "data/datafile.h"
+#include "data/editortables.h"
 #include "data/fieldreader.h"
 #include "data/parser.h"
 #include "data/singleline.h"

@@ -12,6 +12,7 @@
 //    input, and what it holds stays within a small multiple of what it was fed.
 #include "check.h"
 #include "data/datafile.h"
+#include "data/editortables.h"
 #include "data/singleline.h"
 #include "data/textcodec.h"
 #include "exchange/vcard.h"

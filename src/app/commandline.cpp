@@ -2,6 +2,9 @@
 #include "commandline.h"
 
 #include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/paths.h"
+#include "data/privatefile.h"
 #include "data/systemerror.h"
 #include "exchange/icsentry.h"
 #include "exchange/vcardimport.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/config.h"
 #include "configurationopener.h"
-#include "data/datafile.h"
+#include "data/paths.h"
+#include "data/privatefile.h"
 #include "data/state.h"
 #include "guientry.h"
 #include "main/alerts.h"

@@ -2,6 +2,9 @@
 #include "config.h"
 
 #include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/paths.h"
+#include "data/privatefile.h"
 #include "data/writerlock.h"
 #include "datebox.h"
 #include "exchange/vcardimport.h"

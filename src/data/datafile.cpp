@@ -9,9 +9,7 @@
 #include "writerlock.h"
 
 #include <cerrno>
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <sys/stat.h>
 #include <variant>
 
@@ -31,30 +29,6 @@ void appendTable(QString &out, const EntryTable &table)
     }
     out += QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
 }
-
-class LoaderVisitor : public DataFileVisitor
-{
-public:
-    explicit LoaderVisitor(EditorTables &tables) : m_tables(tables) {}
-
-    void setting(int, QStringView) override {}
-
-    void record(Section section, const RawRecord &raw) override
-    {
-        EntryTable &table =
-            section == Section::Birthdays ? m_tables.BirthdayTable : m_tables.AppointmentTable;
-        const Entry entry{formatLoadedNumber(raw.day), formatLoadedNumber(raw.month),
-                          formatLoadedNumber(raw.year), Cell(raw.name.toString())};
-        if (!table.append(entry))
-            m_full = true;
-    }
-
-    bool full() const { return m_full; }
-
-private:
-    EditorTables &m_tables;
-    bool m_full = false;
-};
 
 enum class Value { Day, Month, Year, Name };
 
@@ -131,33 +105,6 @@ std::optional<QString> prepareTable(const EntryTable &table, Section section, En
     return std::nullopt;
 }
 } // namespace
-
-QString kelboFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/kelbo");
-}
-
-QString findFileIgnoringCase(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    }
-    return dir.filePath(name);
-}
-
-QString dataFilePath()
-{
-    return findFileIgnoringCase(kelboFolder(), QStringLiteral("Kelbconf.ini"));
-}
-
-QString soundSwitchPath()
-{
-    return findFileIgnoringCase(kelboFolder(), QStringLiteral("Kelsnd.wav"));
-}
 
 QString formatDataFile(const Settings &settings, const EntryTable &birthdays,
                        const EntryTable &appointments)
@@ -239,54 +186,4 @@ SaveResult SaveDataFile(const QString &path, const Settings &settings, const Ent
     if (!contents.error.isEmpty())
         return failure(contents.error);
     return writePrivateFile(path, dataFileBytes(contents));
-}
-
-SaveResult installSoundSwitch(const QString &clipPath)
-{
-    const QString path = soundSwitchPath();
-    if (QFileInfo::exists(path))
-        return {true, QString()};
-    QFile clip(clipPath);
-    if (!clip.open(QIODevice::ReadOnly))
-        return failure(systemErrorText(ENOENT));
-    return writePrivateFile(path, clip.readAll());
-}
-
-Cell formatLoadedNumber(QStringView value)
-{
-    const auto number = parseWholeNumber(value);
-    if (!number)
-        return Cell(value.toString());
-    const QString digits = QString::number(*number < 0 ? -*number : *number);
-    return Cell((*number < 0 ? QStringLiteral("-") : QString()) + digits.rightJustified(2, u'0'));
-}
-
-EditorTables LoadEditorTables(const QByteArray &bytes)
-{
-    EditorTables tables;
-    const QString text = decodeDataFile(bytes);
-    LoaderVisitor loader(tables);
-    const UnreadLines unread = parseDataFile(text, loader);
-    if (!unread.isEmpty()) {
-        tables.loss = EditorTables::Loss::UnreadLines;
-        tables.reason = describeUnreadLines(unread);
-        return tables;
-    }
-    if (loader.full()) {
-        tables.loss = EditorTables::Loss::TableFull;
-        tables.reason =
-            QStringLiteral("Le fichier contient plus de %1 entrées dans une liste : seules les %1 "
-                           "premières peuvent être chargées.")
-                .arg(EntryTable::Capacity);
-        return tables;
-    }
-    // A record the pass reads but a save could not write back would be lost by the next save.
-    const SaveContents contents =
-        prepareForSaving(Settings(), tables.BirthdayTable, tables.AppointmentTable);
-    if (!contents.error.isEmpty()) {
-        tables.loss = EditorTables::Loss::Unwritable;
-        tables.reason = QStringLiteral("Le fichier ne peut pas être réenregistré tel quel : ") +
-                        contents.error + u'.';
-    }
-    return tables;
 }

@@ -10,16 +10,6 @@
 #include <QByteArray>
 #include <QString>
 
-// Kelbo's folder under the user's configuration location ($XDG_CONFIG_HOME/kelbo).
-QString kelboFolder();
-// The data file "Kelbconf.ini" in Kelbo's folder, found whatever the case of its name; the path
-// it would have when it does not exist yet.
-QString dataFilePath();
-// The sound switch "Kelsnd.wav" beside the data file, found the same way.
-QString soundSwitchPath();
-// The existing file of that name in folder, whatever its case, or folder/name.
-QString findFileIgnoringCase(const QString &folder, const QString &name);
-
 // The file's whole text: header, settings, both tables, CR LF line ends.
 QString formatDataFile(const Settings &settings, const EntryTable &birthdays,
                        const EntryTable &appointments);
@@ -70,31 +60,3 @@ struct DataFileChange {
 SaveResult
 updateDataFile(const QString &path,
                const std::function<DataFileChange(const std::optional<QByteArray> &)> &change);
-
-// Turns the birthday tune on for a new user: copies the clip at clipPath (a resource) to the
-// sound switch path, private, unless a switch file is already there.
-SaveResult installSoundSwitch(const QString &clipPath);
-
-// The configuration window's tables.
-struct EditorTables {
-    EntryTable BirthdayTable;
-    EntryTable AppointmentTable;
-    // Why writing these tables back would lose part of the file, or None: more entries than a
-    // table can take, an entry that could not be written back (a name made only of control
-    // characters), or lines the reading could not take. A writer then refuses to save; reason
-    // says what would be lost, in one French sentence.
-    enum class Loss { None, TableFull, Unwritable, UnreadLines };
-    Loss loss = Loss::None;
-    QString reason;
-
-    bool saveRefused() const { return loss != Loss::None; }
-};
-
-// Reads both tables from the data file's bytes by the same reading as the reminder pass
-// (parser.h), so they hold every record the pass sees. Day, month and year that read as numbers
-// are written with at least two digits.
-EditorTables LoadEditorTables(const QByteArray &bytes);
-
-// A record value as the configuration window's loader keeps it: "5" gives "05", "1970" stays,
-// text that is not a number passes unchanged.
-Cell formatLoadedNumber(QStringView value);

@@ -3,7 +3,9 @@
 
 #include "alerts.h"
 #include "data/dataaccess.h"
-#include "data/datafile.h"
+#include "data/paths.h"
+#include "data/privatefile.h"
+#include "data/soundswitch.h"
 #include "data/state.h"
 #include "daywatch.h"
 #include "modicone.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/datafile.h"
+#include "data/editortables.h"
 #include "data/parser.h"
+#include "data/paths.h"
+#include "data/privatefile.h"
 #include "data/textcodec.h"
 #include "testsupport.h"
 

@@ -4,7 +4,8 @@
 // Each goes through the real read path and both readers. No crash or hang; the loader keeps at
 // most a table's capacity and says when the file held more; the pass reads every record, so the
 // record at the very end of a huge file is still listed.
-#include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/privatefile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 

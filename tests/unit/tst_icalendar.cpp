@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/datafile.h"
+#include "data/editortables.h"
 #include "data/textcodec.h"
 #include "exchange/icalendar.h"
 #include "scan/scan.h"

@@ -3,6 +3,10 @@
 // sound switch too (0600), whatever the umask; a save keeps an existing file's mode and group,
 // and, run as root, its owner, so that a root save never takes a user's own file away.
 #include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/paths.h"
+#include "data/privatefile.h"
+#include "data/soundswitch.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -4,6 +4,8 @@
 // holds every record the pass lists, so that saving what it loaded loses nothing the main window
 // shows.
 #include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/privatefile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 

@@ -17,6 +17,8 @@
 // so 31 April and 29 February of a common year occur too. The seed is printed; KELBO_SEED replays
 // another.
 #include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/privatefile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 

@@ -5,6 +5,8 @@
 // reports the failure with a reason, and the folder is left exactly as it was: the old file byte
 // for byte, no temporary or partial file beside it.
 #include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/privatefile.h"
 #include "testsupport.h"
 
 #include <csignal>

@@ -3,6 +3,8 @@
 // writer that holds the lock too long, a file another program changes under a change, and what
 // saves killed before their rename leave behind. Every entry of every writer must reach the file.
 #include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/privatefile.h"
 #include "data/writerlock.h"
 #include "kelborun.h"
 #include "testsupport.h"

@@ -3,6 +3,7 @@
 // name and description of every control, the entry a browse bar announces as it moves, and Enter
 // or Space on a line of the main window's lists.
 
+#include "data/paths.h"
 #include "main/modicone.h"
 #include "main/principal.h"
 #include "tst_configsupport.h"

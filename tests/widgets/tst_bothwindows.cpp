@@ -4,7 +4,8 @@
 // with the start-up display that follows it, and the lists as every kind of pass shows them.
 #include "app/configurationopener.h"
 #include "config/config.h"
-#include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/paths.h"
 #include "data/state.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"

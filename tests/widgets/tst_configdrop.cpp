@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "data/editortables.h"
 #include "tst_configsupport.h"
 
 #include <QDropEvent>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Adding and deleting entries in the configuration window: the input checks and their messages,
 // the key filters of the boxes, cancelling, and deleting the entry shown.
+#include "data/datafile.h"
+#include "data/editortables.h"
 #include "tst_configsupport.h"
 
 #include <QClipboard>

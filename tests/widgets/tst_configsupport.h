@@ -5,7 +5,6 @@
 // with scripted message boxes, and ways to reach its controls and type into it.
 
 #include "config/config.h"
-#include "data/datafile.h"
 #include "fixedclock.h"
 #include "scan/scan.h"
 #include "scriptedmessages.h"

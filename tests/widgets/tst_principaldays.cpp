@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The day changing under a running Kelbo, and the desktop notifications of today's lines.
 
+#include "data/paths.h"
+#include "data/soundswitch.h"
 #include "tst_principalsupport.h"
 
 class TestPrincipalDays : public QObject

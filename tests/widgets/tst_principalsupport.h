@@ -4,7 +4,8 @@
 // Shared by the main window's tests: the window with stand-ins for the date, the sounds, the
 // message boxes, the tray's presence and the notifications, and ways to read what it shows.
 
-#include "data/datafile.h"
+#include "data/paths.h"
+#include "data/soundswitch.h"
 #include "data/state.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"

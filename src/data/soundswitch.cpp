@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "soundswitch.h"
+
+#include "paths.h"
+#include "systemerror.h"
+
+#include <cerrno>
+#include <QFile>
+#include <QFileInfo>
+
+SaveResult installSoundSwitch(const QString &clipPath)
+{
+    const QString path = soundSwitchPath();
+    if (QFileInfo::exists(path))
+        return {true, QString()};
+    QFile clip(clipPath);
+    if (!clip.open(QIODevice::ReadOnly))
+        return {false, systemErrorText(ENOENT)};
+    return writePrivateFile(path, clip.readAll());
+}
