@@ -13,6 +13,7 @@
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/tooltips.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -213,9 +214,8 @@ void Config::refuseSaving(const QString &why)
     Command5->setEnabled(false);
     // Said where the save is off, too, for whoever wonders why later (a tooltip, and for a
     // screen reader the button's description).
-    // The reason quotes the file, which may hold markup: escaped, and in a paragraph so that
-    // the tooltip wraps.
-    Command5->setToolTip(QStringLiteral("<p>") + why.toHtmlEscaped() + QStringLiteral("</p>"));
+    // The reason quotes the file, which may hold markup; it is long, so the tooltip wraps.
+    Command5->setToolTip(plainToolTip(why, ToolTipLines::Wrapped));
     Command5->setAccessibleDescription(why);
     m_messages.inform(this, why, QMessageBox::Warning);
 }
@@ -426,19 +426,6 @@ void Config::setMode(Mode mode)
     QPushButton *leave = Command6;
     save->setEnabled(m_mode == Mode::Browsing && m_saveAllowed);
     leave->setEnabled(m_mode == Mode::Browsing);
-}
-
-QString Config::editLock() const
-{
-    switch (m_mode) {
-    case Mode::AddingBirthday:
-        return QStringLiteral("1");
-    case Mode::AddingAppointment:
-        return QStringLiteral("2");
-    case Mode::Browsing:
-        break;
-    }
-    return QStringLiteral("-");
 }
 
 void Config::deleteClicked(RecordView &view)

@@ -46,9 +46,6 @@ public:
     // What the window is doing: browsing the tables, or adding an entry to one of them.
     enum class Mode { Browsing, AddingBirthday, AddingAppointment };
     Mode mode() const { return m_mode; }
-    // The mode as the data file's tables are numbered: "1" while a birthday is being added, "2"
-    // while an appointment is, "-" otherwise.
-    QString editLock() const;
 
     // The tables being edited, as they stand.
     const EntryTable &birthdays() const { return m_birthdayTable; }

@@ -162,6 +162,8 @@ QWidget *Config::buildBirthdayTab()
     Text4 = make<DateBox>(Frame4, "Text4", {840, 960, 375, 285});
     Text3 = make<DateBox>(Frame4, "Text3", {1320, 960, 375, 285});
     Text5 = make<DateBox>(Frame4, "Text5", {1920, 960, 615, 285});
+    // The birthday's date is centred in its boxes and the appointment's is not: the two tabs
+    // have always been drawn so, and users of the window know them that way.
     for (DateBox *box : {Text4, Text3, Text5})
         box->setAlignment(Qt::AlignCenter);
     Line2 = make<DecorativeLine>(Frame4, "Line2", {1750, 1065, 120, 30});

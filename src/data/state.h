@@ -5,6 +5,12 @@
 
 #include <QString>
 
+// Fields named in PascalCase (StartupDelay, TrayTip, DataFilePath, …) keep the names the windows
+// and their settings have always had, so that the code, the tests and the history say the same.
+
+// The tray tooltip when no appointment of the coming fortnight is due.
+inline const QString NoAppointmentTip = QStringLiteral("Aucun RDV");
+
 // The three settings kept in the data file's "[Configuration]" section.
 struct Settings {
     Cell StartupDelay;  // whole seconds, 0 to 59
@@ -33,7 +39,7 @@ struct KelboState {
     // configuration window then keeps saving off and says why.
     QString saveBlocked;
 
-    QString TrayTip = QStringLiteral("Aucun RDV");
+    QString TrayTip = NoAppointmentTip;
     bool SoundPlayed = false;
     bool StartupDone = false;
     bool HideRequested = false;

@@ -2,9 +2,9 @@
 #include "modicone.h"
 
 #include "ui/icons.h"
+#include "ui/tooltips.h"
 
 #include <QMenu>
-#include <QTextDocument>
 
 namespace
 {
@@ -90,12 +90,7 @@ QString Modicone::trayToolTip(const QString &szTip, TrayPresence::Kind kind)
     const QString text = szTip.left(end);
     if (kind == TrayPresence::Kind::StatusNotifier)
         return text.toHtmlEscaped();
-    // Qt's own tooltip shows a text as rich text when it looks like markup: such a text is
-    // escaped, and kept on one line as a plain tooltip is.
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
+    return plainToolTip(text);
 }
 
 QSystemTrayIcon &Modicone::trayIcon()

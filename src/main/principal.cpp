@@ -16,6 +16,7 @@
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/tooltips.h"
 #include "ui/twips.h"
 
 #include <QCloseEvent>
@@ -75,16 +76,6 @@ public:
 private:
     QListWidget *m_list;
 };
-
-// A line's tooltip shows the line as it stands: a line that looks like markup is escaped, and
-// kept on one line as a plain tooltip is.
-QString plainToolTip(const QString &line)
-{
-    if (!Qt::mightBeRichText(line))
-        return line;
-    return QStringLiteral("<p style=\"white-space:pre\">") + line.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
 
 // Enter (either key) or Space alone.
 bool opensLine(const QKeyEvent *key)
@@ -264,7 +255,7 @@ void Principal::refreshLists()
     emptyList(List2);
     emptyList(List3);
     setWindowTitle(QStringLiteral("Kelbo"));
-    m_state.TrayTip = QStringLiteral("Aucun RDV");
+    m_state.TrayTip = NoAppointmentTip;
     const QDate today = m_clock.today();
     m_dayWatch->passMade(today);
 
@@ -298,7 +289,7 @@ void Principal::refreshLists()
             m_state.settings = Settings::defaults();
     }
     reportAccess(access, unread);
-    endOfFile();
+    startupDisplay();
 }
 
 // A data file that cannot be read or saved (a read-only folder, a file where the folder should
@@ -416,7 +407,9 @@ void Principal::installSoundSwitch()
     ::installSoundSwitch(BirthdayClip);
 }
 
-void Principal::endOfFile()
+// The end of the first complete pass: the start-up display (the window shown for the start-up
+// delay when the settings ask for it), then the window hides. Later passes only refresh.
+void Principal::startupDisplay()
 {
     if (m_state.StartupDone)
         return;

@@ -75,7 +75,7 @@ private:
     void birthdayAlert();
     void firstRun();
     void installSoundSwitch();
-    void endOfFile();
+    void startupDisplay();
     void startupWait();
     void setUpTray();
     void trayFailed(const QString &error);

@@ -22,9 +22,9 @@ struct ScanResult {
     qsizetype List2More = 0;
     qsizetype List3More = 0;
     // The tooltip names an appointment by the pass's rules, kept or not in List3.
-    QString TrayTip = QStringLiteral("Aucun RDV");
-    // What is due today, as data: the lines of List2 and those of List3 that fall today, in the
-    // order of the file (up to MaxListLines appointments, the rest counted).
+    QString TrayTip = NoAppointmentTip;
+    // The appointments due today, as data: the lines of List3 that fall today, in the order of
+    // the file (up to MaxListLines, the rest counted). Today's birthdays are List2.
     QStringList appointmentsToday;
     qsizetype appointmentsTodayMore = 0;
     bool birthdayToday = false;

@@ -62,7 +62,7 @@ private:
         QVERIFY(h.button("Command5")->isEnabled());
         QVERIFY(h.button("Command6")->isEnabled());
         QVERIFY(h.bar(c.bar)->isEnabled());
-        QCOMPARE(h.window->editLock(), QStringLiteral("-"));
+        QCOMPARE(editLock(*h.window), QStringLiteral("-"));
     }
 
 private slots:
@@ -101,7 +101,7 @@ private slots:
         QVERIFY(!h.button("Command5")->isEnabled());
         QVERIFY(!h.button("Command6")->isEnabled());
         QVERIFY(!h.bar(c.bar)->isEnabled());
-        QCOMPARE(h.window->editLock(), QString::number(tab));
+        QCOMPARE(editLock(*h.window), QString::number(tab));
         QCOMPARE(h.focusName(), mine[0]);
 
         // Tab walks this table's boxes in order; the other table's boxes are not tab stops.
@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(h.window->birthdays().count(), 1);
         QCOMPARE(h.window->appointments().count(), 1);
         QCOMPARE(h.button(controlsOf(tab).add)->text(), QStringLiteral("Ok"));
-        QCOMPARE(h.window->editLock(), QString::number(tab));
+        QCOMPARE(editLock(*h.window), QString::number(tab));
         QCOMPARE(h.box(tab == 1 ? "Text2" : "Text1")->text(), name);
 
         // Put right, the same add goes through.
@@ -503,7 +503,7 @@ private slots:
         QCOMPARE(h.focusName(), QStringLiteral("Text5"));
         QCOMPARE(table.count(), 1);
         QCOMPARE(h.button("Command1")->text(), QStringLiteral("Ok"));
-        QCOMPARE(h.window->editLock(), QStringLiteral("1"));
+        QCOMPARE(editLock(*h.window), QStringLiteral("1"));
         QCOMPARE(h.box("Text5")->text(), year);
 
         // Put right, the same add goes through.

@@ -26,6 +26,21 @@
 // The day the tests live on: 12 March 2026.
 inline const QDate Today(2026, 3, 12);
 
+// The window's mode as the tests name the tables: "1" while a birthday is being added, "2"
+// while an appointment is, "-" while browsing.
+inline QString editLock(const Config &window)
+{
+    switch (window.mode()) {
+    case Config::Mode::AddingBirthday:
+        return QStringLiteral("1");
+    case Config::Mode::AddingAppointment:
+        return QStringLiteral("2");
+    case Config::Mode::Browsing:
+        break;
+    }
+    return QStringLiteral("-");
+}
+
 class ConfigHarness
 {
 public:

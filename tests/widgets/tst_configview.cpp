@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(h.button("Command5")->toolTip(),
                  refusal.isEmpty() ? QString()
                                    : QStringLiteral("<p>%1</p>").arg(refusal.toHtmlEscaped()));
-        QCOMPARE(h.window->editLock(), QStringLiteral("-"));
+        QCOMPARE(editLock(*h.window), QStringLiteral("-"));
         QCOMPARE(h.messages.texts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
     }
 
@@ -253,7 +253,7 @@ private slots:
         ConfigHarness h;
         h.open(QStringLiteral("example.ini"));
         h.startAdd(addTab);
-        QCOMPARE(h.window->editLock(), QString::number(addTab));
+        QCOMPARE(editLock(*h.window), QString::number(addTab));
 
         QTabBar *bar = h.tabs()->tabBar();
         const QPoint spot = bar->tabRect(target).center();
@@ -274,7 +274,7 @@ private slots:
 
         // Once the add is cancelled the same move leaves the tab.
         h.button(addTab == 1 ? "Command2" : "Command4")->click();
-        QCOMPARE(h.window->editLock(), QStringLiteral("-"));
+        QCOMPARE(editLock(*h.window), QStringLiteral("-"));
         QTest::mousePress(bar, Qt::LeftButton, {}, spot);
         QCOMPARE(h.tabs()->currentIndex(), target);
     }
