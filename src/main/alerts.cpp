@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "alerts.h"
 
-#include "app/modules.h"
+#include "modules/loader.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/localsocket.h"
-#include "app/quitsignals.h"
-#include "app/singleinstance.h"
+#include "instance/localsocket.h"
+#include "instance/quitsignals.h"
+#include "instance/singleinstance.h"
 #include "testsupport.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "modules.h"
+#include "loader.h"
 
 #include <climits>
 #include <dlfcn.h>

@@ -5,8 +5,8 @@
 #include "data/systemerror.h"
 #include "exchange/icsentry.h"
 #include "exchange/vcardimport.h"
-#include "modules.h"
-#include "reloadrequest.h"
+#include "instance/reloadrequest.h"
+#include "modules/loader.h"
 #include "scan/listing.h"
 #include "scan/scan.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
-#include "guientry.h"
-#include "modules.h"
+#include "desktop/guientry.h"
+#include "modules/loader.h"
 
 #include <cstdio>
 #include <QStringList>
