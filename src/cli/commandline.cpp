@@ -236,8 +236,7 @@ int exportCalendar(const QString &path)
     if (!data)
         return UsageError;
     std::string error;
-    const auto write = reinterpret_cast<KelboIcsExport>(
-        kelboLibraryEntry(KelboIcsLibraryName, KelboIcsExportName, &error));
+    const auto write = loadEntry(KelboIcs, &error);
     if (!write) {
         print(stderr, QStringLiteral("Impossible d'exporter le calendrier : %1\n")
                           .arg(QString::fromLocal8Bit(error.c_str())));

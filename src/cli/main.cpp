@@ -19,8 +19,7 @@ int cannotStart(const char *why)
 int startDesktop(int argc, char *argv[])
 {
     std::string error;
-    const auto entry = reinterpret_cast<KelboGuiMain>(
-        kelboLibraryEntry(KelboGuiLibraryName, KelboGuiMainName, &error));
+    const auto entry = loadEntry(KelboGui, &error);
     if (!entry)
         return cannotStart(error.c_str());
     // The library stays loaded until the process ends: Qt's own cleanup at exit runs its code.
