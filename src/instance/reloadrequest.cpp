@@ -2,14 +2,7 @@
 #include "reloadrequest.h"
 
 #include "instancepaths.h"
-
-namespace
-{
-constexpr QByteArrayView ReloadLine = "reload\n";
-// A running Kelbo answers at once from its event loop; one that does not within this time cannot
-// re-read the file, nor refuse.
-constexpr int AnswerTimeoutMs = 2000;
-} // namespace
+#include "protocol.h"
 
 ReloadRequest::ReloadRequest(const QString &dataFolder)
     : m_socketPath(instancePaths(dataFolder, MakeFolder::No).socket)
@@ -18,11 +11,8 @@ ReloadRequest::ReloadRequest(const QString &dataFolder)
 
 ReloadRequest::Answer ReloadRequest::ask()
 {
-    if (!m_connection.connectTo(m_socketPath, AnswerTimeoutMs) ||
-        !m_connection.send(ReloadLine, AnswerTimeoutMs))
-        return Answer::NotRunning;
-    const QByteArray answer = m_connection.readLine(AnswerTimeoutMs);
+    const QByteArray answer = m_connection.ask(m_socketPath, Protocol::Reload);
     if (answer.isEmpty())
         return Answer::NotRunning;
-    return answer == "busy\n" ? Answer::Busy : Answer::Allowed;
+    return answer == Protocol::Busy ? Answer::Busy : Answer::Allowed;
 }
