@@ -2,13 +2,16 @@
 # Kelbo's own libraries that are loaded, never linked: the desktop program (kelbo-gui), the sound
 # system (kelbo-sound) and the iCalendar export (kelbo-ics). They all live in Kelbo's private
 # library folder, KELBO_MODULE_DIR from the folder of the kelbo executable, the same in the build
-# tree as once installed; each exports its entry point only (MAP, a linker version script), so the
-# copies of the static libraries inside it stay private to it.
+# tree as once installed; each exports its one entry point only (ENTRY, the C function that its
+# header declares with KELBO_MODULE, modules/loader.h), so the copies of the static libraries
+# inside it stay private to it.
 #
-# kelbo_add_module(NAME SOURCES... MAP VERSION_SCRIPT [LIBRARIES LIBS...])
+# kelbo_add_module(NAME SOURCES... ENTRY FUNCTION [LIBRARIES LIBS...])
 include(GNUInstallDirs)
 file(RELATIVE_PATH KELBO_MODULE_DIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/kelbo)
-cmake_path(ABSOLUTE_PATH KELBO_MODULE_DIR BASE_DIRECTORY ${PROJECT_BINARY_DIR}/src
+# The folder the kelbo executable is built in (src/cli puts it there).
+set(KELBO_PROGRAM_BUILD_DIR ${PROJECT_BINARY_DIR}/src)
+cmake_path(ABSOLUTE_PATH KELBO_MODULE_DIR BASE_DIRECTORY ${KELBO_PROGRAM_BUILD_DIR}
            NORMALIZE OUTPUT_VARIABLE KELBO_MODULE_BUILD_DIR)
 cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${KELBO_MODULE_BUILD_DIR} kelbo_module_in_build)
 if(NOT kelbo_module_in_build)
@@ -17,9 +20,23 @@ if(NOT kelbo_module_in_build)
 endif()
 
 function(kelbo_add_module name)
-    cmake_parse_arguments(ARG "" "MAP" "LIBRARIES" ${ARGN})
-    set(map ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_MAP})
-    add_library(${name} MODULE ${ARG_UNPARSED_ARGUMENTS} ${ARG_MAP})
+    cmake_parse_arguments(ARG "" "ENTRY" "LIBRARIES" ${ARGN})
+    if(NOT ARG_ENTRY)
+        message(FATAL_ERROR "kelbo_add_module(${name}): ENTRY names the library's entry point")
+    endif()
+    # The linker version script that keeps every symbol but the entry point local.
+    set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+    file(CONFIGURE OUTPUT ${map} CONTENT [[
+/* The @name@ module exports its entry point and nothing else. */
+{
+    global:
+        @ARG_ENTRY@;
+    local:
+        *;
+};
+]] @ONLY)
+    add_library(${name} MODULE ${ARG_UNPARSED_ARGUMENTS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} kelbo_warnings)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                              VISIBILITY_INLINES_HIDDEN ON

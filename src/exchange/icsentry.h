@@ -2,6 +2,7 @@
 #pragma once
 
 #include "data/entrytable.h"
+#include "modules/loader.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,6 +13,4 @@
 extern "C" void kelbo_ics_export(const EntryTable *birthdays, const EntryTable *appointments,
                                  const QDateTime *stamp, QByteArray *calendar);
 
-using KelboIcsExport = decltype(&kelbo_ics_export);
-inline constexpr char KelboIcsExportName[] = "kelbo_ics_export";
-inline constexpr char KelboIcsLibraryName[] = "libkelbo-ics.so";
+inline constexpr auto KelboIcs = KELBO_MODULE("libkelbo-ics.so", kelbo_ics_export);

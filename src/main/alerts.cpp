@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "alerts.h"
 
-#include "app/modules.h"
+#include "modules/loader.h"
 
 #include <QFile>
 
@@ -39,11 +39,10 @@ bool SystemAlerts::loadSoundLibrary()
     if (m_load == Load::NotTried) {
         m_load = Load::Failed;
         const std::string path = m_soundLibrary.isEmpty()
-                                     ? kelboLibraryPath(KelboSoundLibraryName)
+                                     ? kelboLibraryPath(KelboSound.fileName)
                                      : QFile::encodeName(m_soundLibrary).toStdString();
         std::string error;
-        m_newPlayer = reinterpret_cast<KelboSoundNewPlayer>(
-            libraryEntry(path, KelboSoundNewPlayerName, &error));
+        m_newPlayer = loadEntry(KelboSound, path, &error);
         if (m_newPlayer)
             m_load = Load::Loaded;
         else

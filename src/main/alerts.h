@@ -41,7 +41,7 @@ private:
 
     QString m_soundLibrary;
     enum class Load { NotTried, Loaded, Failed } m_load = Load::NotTried;
-    KelboSoundNewPlayer m_newPlayer = nullptr;
+    decltype(&kelbo_sound_new_player) m_newPlayer = nullptr;
     // Each made on its first use. Two players, so that a beep never cuts the tune short when
     // both fall in one pass.
     std::unique_ptr<ClipPlayer> m_tune;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "modules/loader.h"
+
 #include <QUrl>
 
 // The sound system lives in the kelbo-sound library, which the desktop program loads the first
@@ -19,6 +21,4 @@ public:
 // The library's one entry point: a new player, owned by the caller.
 extern "C" ClipPlayer *kelbo_sound_new_player();
 
-using KelboSoundNewPlayer = decltype(&kelbo_sound_new_player);
-inline constexpr char KelboSoundNewPlayerName[] = "kelbo_sound_new_player";
-inline constexpr char KelboSoundLibraryName[] = "libkelbo-sound.so";
+inline constexpr auto KelboSound = KELBO_MODULE("libkelbo-sound.so", kelbo_sound_new_player);

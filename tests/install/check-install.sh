@@ -82,6 +82,14 @@ grep -q "^Impossible d'exporter le calendrier : .*libkelbo-ics.so" "$scratch/ics
     fail "kelbo --export-ics without its library said: $(cat "$scratch/ics.err")"
 mv "$scratch/ics.away" "$ics"
 
+# Each of Kelbo's libraries exports its entry point and nothing else, so that the copies of the
+# static libraries inside it stay its own.
+for library in "$gui=kelbo_gui_main" "$(dirname "$gui")/libkelbo-sound.so=kelbo_sound_new_player" \
+    "$ics=kelbo_ics_export"; do
+    exported=$(nm -D --defined-only "${library%=*}" | awk '{ print $3 }')
+    [[ $exported == "${library##*=}" ]] || fail "${library%=*} exports: $(echo $exported)"
+done
+
 menu=$dest$prefix/share/applications/kelbo.desktop
 login=$dest$autostart/kelbo.desktop
 for entry in "$menu" "$login"; do

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/singleinstance.h"
 #include "data/editortables.h"
+#include "instance/singleinstance.h"
 #include "kelborun.h"
 #include "scan/scan.h"
 #include "testsupport.h"

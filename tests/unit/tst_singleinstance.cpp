@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/localsocket.h"
-#include "app/quitsignals.h"
-#include "app/singleinstance.h"
+#include "instance/instancepaths.h"
+#include "instance/localsocket.h"
+#include "instance/protocol.h"
+#include "instance/quitsignals.h"
+#include "instance/singleinstance.h"
 #include "testsupport.h"
 
 #include <cerrno>
@@ -377,8 +379,8 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(bool, same);
-        QCOMPARE(SingleInstance::baseName(a) == SingleInstance::baseName(b), same);
-        QVERIFY(SingleInstance::baseName(a).startsWith(QStringLiteral("kelbo-")));
+        QCOMPARE(instanceBaseName(a) == instanceBaseName(b), same);
+        QVERIFY(instanceBaseName(a).startsWith(QStringLiteral("kelbo-")));
     }
 
     // The lock and the socket are the user's own: in the session's runtime folder when it has
@@ -445,7 +447,7 @@ private slots:
         QCOMPARE(folderOf(instance), base.filePath(folder));
         QCOMPARE(QFileInfo(instance.serverPath()).absolutePath(), base.filePath(folder));
         QCOMPARE(QFileInfo(instance.lockFilePath()).fileName(),
-                 SingleInstance::baseName(data) + QStringLiteral(".lock"));
+                 instanceBaseName(data) + QStringLiteral(".lock"));
         // Every folder on the way, made by Kelbo or by the test, is private.
         for (QString at = base.filePath(folder); at != base.path(); at = QFileInfo(at).path())
             QVERIFY2(modeOf(at) == 0700, qPrintable(at));
@@ -489,12 +491,12 @@ private slots:
             QVERIFY(QFile::link(target, run));
 
         // What another user would leave there: a lock that looks alive and a socket that listens.
-        const QString lock = real + u'/' + SingleInstance::baseName(data) + QStringLiteral(".lock");
+        const QString lock = real + u'/' + instanceBaseName(data) + QStringLiteral(".lock");
         const QByteArray planted = liveLock();
         std::unique_ptr<Listener> plant;
         if (QFileInfo::exists(real)) {
             writeFile(lock, planted);
-            plant = std::make_unique<Listener>(real + u'/' + SingleInstance::baseName(data) +
+            plant = std::make_unique<Listener>(real + u'/' + instanceBaseName(data) +
                                                QStringLiteral(".socket"));
             QVERIFY(plant->listening);
         }
@@ -562,7 +564,7 @@ private slots:
         const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
         const QString file = dir.filePath(QStringLiteral("file"));
         writeFile(file, "another's");
-        const QString base = SingleInstance::baseName(dir.path());
+        const QString base = instanceBaseName(dir.path());
         QStringList inTheWay{m_runtime.path() + u'/' + base + name};
         if (inCacheToo) {
             QVERIFY(QDir().mkpath(cacheFolder()));
@@ -968,7 +970,7 @@ private slots:
         QFETCH(int, beyond);
         QFETCH(bool, cacheTooLong);
         QTemporaryDir dir;
-        const QString base = SingleInstance::baseName(dir.path());
+        const QString base = instanceBaseName(dir.path());
         // The socket's name in its folder, and the slash before it.
         const qsizetype name = base.size() + qsizetype(sizeof ".socket");
         const QString run = pathOfLength(m_runtime.path() + QStringLiteral("/run"),

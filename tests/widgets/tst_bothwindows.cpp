@@ -2,11 +2,11 @@
 // The main window and the configuration window together, wired as the program wires them: a
 // pass while the configuration window is open on a first run, the save that ends a first run
 // with the start-up display that follows it, and the lists as every kind of pass shows them.
-#include "app/configurationopener.h"
 #include "config/config.h"
 #include "data/editortables.h"
 #include "data/paths.h"
 #include "data/state.h"
+#include "desktop/configurationopener.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"
 #include "main/principal.h"

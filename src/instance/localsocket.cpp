@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "localsocket.h"
 
+#include "protocol.h"
+
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace
 {
-// Answers are a word and a line end: anything longer is not one.
-constexpr qsizetype LongestAnswer = 64;
 // How often a connection refused for a full queue is tried again.
 constexpr int RetryPauseMs = 10;
 
@@ -40,22 +38,6 @@ bool waitFor(int socket, short events, const QDeadlineTimer &deadline)
     }
 }
 } // namespace
-
-bool localSocketAddress(const QString &path, sockaddr_un *address)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.size() > longestLocalSocketPath())
-        return false;
-    std::memset(address, 0, sizeof *address);
-    address->sun_family = AF_UNIX;
-    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
-    return true;
-}
-
-qsizetype longestLocalSocketPath()
-{
-    return qsizetype(sizeof sockaddr_un::sun_path) - 1;
-}
 
 LocalClient::~LocalClient()
 {
@@ -132,9 +114,9 @@ QByteArray LocalClient::readLine(int timeoutMs)
             m_pending.remove(0, end + 1);
             return line;
         }
-        if (m_pending.size() >= LongestAnswer)
+        if (m_pending.size() >= Protocol::LongestLine)
             break;
-        char buffer[LongestAnswer];
+        char buffer[Protocol::LongestLine];
         const ssize_t n = ::recv(m_socket, buffer, sizeof buffer, 0);
         if (n > 0)
             m_pending.append(buffer, n);
@@ -143,4 +125,11 @@ QByteArray LocalClient::readLine(int timeoutMs)
             break;
     }
     return {};
+}
+
+QByteArray LocalClient::ask(const QString &path, QByteArrayView request)
+{
+    if (!connectTo(path, Protocol::AnswerTimeoutMs) || !send(request, Protocol::AnswerTimeoutMs))
+        return {};
+    return readLine(Protocol::AnswerTimeoutMs);
 }

@@ -4,6 +4,7 @@
 #include "data/systemerror.h"
 #include "instancepaths.h"
 #include "localsocket.h"
+#include "protocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,20 +20,11 @@
 
 namespace
 {
-constexpr QByteArrayView Request = "show\n";
-constexpr QByteArrayView Answer = "ok\n";
-constexpr QByteArrayView ReloadLine = "reload\n";
-constexpr QByteArrayView Busy = "busy\n";
-// A running Kelbo accepts a connection at once (the system queues it even while Kelbo is busy):
-// one that does not within this time is not there.
-constexpr int PingTimeoutMs = 1000;
-constexpr int AnswerTimeoutMs = 2000;
+// Tries at showing a running Kelbo, which may be busy for a moment.
 constexpr int Attempts = 3;
 // Another start holds the claim only while it takes the lock and starts listening.
 constexpr int ClaimWaitMs = 10000;
 constexpr std::chrono::seconds ClaimStaleAfter{5};
-// Requests are a word and a line end: a client that sends a longer line is not a Kelbo.
-constexpr qsizetype LongestRequest = 64;
 // Connections served at once; beyond, the oldest is closed, so that clients that connect and
 // say nothing cannot use up this process's files.
 constexpr std::size_t MostClients = 16;
@@ -85,19 +77,13 @@ struct SingleInstance::Client {
     bool reloadAllowed = false;
 };
 
-QString SingleInstance::baseName(const QString &dataFolder)
-{
-    return instanceBaseName(dataFolder);
-}
-
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     : SingleInstance(instancePaths(dataFolder, MakeFolder::Yes), parent)
 {
 }
 
 SingleInstance::SingleInstance(const InstancePaths &paths, QObject *parent)
-    : QObject(parent), m_error(paths.error), m_folder(paths.folder), m_lockPath(paths.lock),
-      m_claimPath(paths.claim), m_serverPath(paths.socket), m_lock(m_lockPath)
+    : QObject(parent), m_error(paths.error), m_paths(paths), m_lock(m_paths.lock)
 {
     // Kelbo holds its lock for days: never count it stale by its age. Whether its owner still
     // runs is asked on the socket.
@@ -111,12 +97,12 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claim()
 {
-    if (m_folder.isEmpty())
+    if (m_paths.folder.isEmpty())
         return false;
     // Two starts at once must not both take over a stale lock, nor may one take over the lock of
     // another that has it but does not listen yet: taking the lock and starting to listen happen
     // under a second, short-lived lock.
-    QLockFile claiming(m_claimPath);
+    QLockFile claiming(m_paths.claim);
     claiming.setStaleLockTime(ClaimStaleAfter);
     if (!claiming.tryLock(ClaimWaitMs)) {
         m_error = QStringLiteral("impossible de prendre le verrou %1")
@@ -126,7 +112,7 @@ bool SingleInstance::claim()
     if (!m_lock.tryLock(0)) {
         if (m_lock.error() != QLockFile::LockFailedError) {
             m_error = QStringLiteral("impossible de créer le verrou %1")
-                          .arg(QDir::toNativeSeparators(m_lockPath));
+                          .arg(QDir::toNativeSeparators(m_paths.lock));
             return false;
         }
         if (ownerAnswers())
@@ -135,12 +121,12 @@ bool SingleInstance::claim()
         // another machine.
         if (!m_lock.removeStaleLockFile() || !m_lock.tryLock(0)) {
             m_error = QStringLiteral("impossible de remplacer le verrou abandonné %1")
-                          .arg(QDir::toNativeSeparators(m_lockPath));
+                          .arg(QDir::toNativeSeparators(m_paths.lock));
             return false;
         }
     }
     // Its content names this machine and process: for this user only.
-    QFile::setPermissions(m_lockPath, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(m_paths.lock, QFile::ReadOwner | QFile::WriteOwner);
     if (!listen()) {
         m_lock.unlock();
         return false;
@@ -154,17 +140,17 @@ bool SingleInstance::listen()
         // A Kelbo that cannot be reached would be taken for a dead one by the next start, which
         // would then run beside it.
         m_error = QStringLiteral("impossible d'ouvrir %1 : %2")
-                      .arg(QDir::toNativeSeparators(m_serverPath), why);
+                      .arg(QDir::toNativeSeparators(m_paths.socket), why);
         return false;
     };
     // The socket is made under a temporary name in a folder of its own that only this user may
     // enter, given mode 0600 there, and only then moved in place: it is never open to other
     // users, whatever the umask. The move also replaces a socket file left by a process that
     // died.
-    QByteArray scratch = QFile::encodeName(m_folder + QStringLiteral("/.kelbo-XXXXXX"));
+    QByteArray scratch = QFile::encodeName(m_paths.folder + QStringLiteral("/.kelbo-XXXXXX"));
     if (::mkdtemp(scratch.data()) == nullptr)
         return cannotOpen(systemErrorText(errno));
-    const QByteArray path = QFile::encodeName(m_serverPath);
+    const QByteArray path = QFile::encodeName(m_paths.socket);
     m_listener = listenPrivately(scratch, path);
     int error = m_listener < 0 ? errno : 0;
     ::rmdir(scratch.constData());
@@ -192,7 +178,7 @@ void SingleInstance::stopListening()
     ::close(m_listener);
     m_listener = -1;
     // The socket file goes with its listener, unless another process has put its own there.
-    const QByteArray path = QFile::encodeName(m_serverPath);
+    const QByteArray path = QFile::encodeName(m_paths.socket);
     struct stat info {
     };
     if (m_socketInode != 0 && ::lstat(path.constData(), &info) == 0 &&
@@ -251,7 +237,7 @@ void SingleInstance::readClient(Client *client)
 
 SingleInstance::Served SingleInstance::serve(Client &client, int *shows)
 {
-    char buffer[LongestRequest];
+    char buffer[Protocol::LongestLine];
     for (int reads = 0; reads < ReadsPerWakeUp; ++reads) {
         const ssize_t n = ::recv(client.socket, buffer, sizeof buffer, 0);
         if (n == 0)
@@ -263,12 +249,12 @@ SingleInstance::Served SingleInstance::serve(Client &client, int *shows)
         }
         client.pending.append(buffer, n);
         qsizetype end;
-        while ((end = client.pending.indexOf('\n')) >= 0 && end < LongestRequest) {
+        while ((end = client.pending.indexOf('\n')) >= 0 && end < Protocol::LongestLine) {
             const QByteArray line = client.pending.left(end + 1);
             client.pending.remove(0, end + 1);
             answer(client, line, shows);
         }
-        if (client.pending.size() >= LongestRequest)
+        if (client.pending.size() >= Protocol::LongestLine)
             return Served::Dropped;
     }
     return Served::Open;
@@ -277,13 +263,13 @@ SingleInstance::Served SingleInstance::serve(Client &client, int *shows)
 void SingleInstance::answer(Client &client, QByteArrayView line, int *shows)
 {
     QByteArrayView reply;
-    if (line == Request) {
-        reply = Answer;
+    if (line == Protocol::Show) {
+        reply = Protocol::Ok;
         ++*shows;
-    } else if (line == ReloadLine) {
+    } else if (line == Protocol::Reload) {
         bool busy = false;
         emit reloadAsked(&busy);
-        reply = busy ? Busy : Answer;
+        reply = busy ? Protocol::Busy : Protocol::Ok;
         client.reloadAllowed = client.reloadAllowed || !busy;
     } else {
         return;
@@ -296,19 +282,17 @@ void SingleInstance::answer(Client &client, QByteArrayView line, int *shows)
 bool SingleInstance::ownerAnswers()
 {
     LocalClient ping;
-    return ping.connectTo(m_serverPath, PingTimeoutMs);
+    return ping.connectTo(m_paths.socket, Protocol::ConnectTimeoutMs);
 }
 
 bool SingleInstance::activateRunning()
 {
-    if (m_serverPath.isEmpty())
+    if (m_paths.socket.isEmpty())
         return false;
     // The running one may be busy for a moment: try a few times before giving up.
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         LocalClient client;
-        if (client.connectTo(m_serverPath, AnswerTimeoutMs) &&
-            client.send(Request, AnswerTimeoutMs) &&
-            client.readLine(AnswerTimeoutMs) == Answer.toByteArray())
+        if (client.ask(m_paths.socket, Protocol::Show) == Protocol::Ok)
             return true;
         client.close();
         QThread::msleep(200);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "instancepaths.h"
+
 #include <memory>
 #include <QLockFile>
 #include <QObject>
@@ -8,7 +10,6 @@
 #include <vector>
 
 class QSocketNotifier;
-struct InstancePaths;
 
 // Keeps one Kelbo per user and data folder: the first process takes a lock file and listens on a
 // local socket, both in a private folder of the user (instancepaths.h) and named from the data
@@ -33,12 +34,8 @@ public:
     bool activateRunning();
 
     QString errorString() const { return m_error; }
-    QString lockFilePath() const { return m_lockPath; }
-    QString serverPath() const { return m_serverPath; }
-
-    // The name shared by the lock and the socket of the data folder: "kelbo-" and a key of its
-    // absolute path.
-    static QString baseName(const QString &dataFolder);
+    QString lockFilePath() const { return m_paths.lock; }
+    QString serverPath() const { return m_paths.socket; }
 
 signals:
     // Another start asked this one to show itself.
@@ -63,10 +60,7 @@ private:
     void answer(Client &client, QByteArrayView line, int *shows);
 
     QString m_error;
-    QString m_folder; // where the lock and the socket live; empty when there is none
-    QString m_lockPath;
-    QString m_claimPath;
-    QString m_serverPath;
+    InstancePaths m_paths; // folder empty when there is none
     QLockFile m_lock;
     int m_listener = -1;
     std::unique_ptr<QSocketNotifier> m_listening;

@@ -8,8 +8,8 @@
 #include "data/systemerror.h"
 #include "exchange/icsentry.h"
 #include "exchange/vcardimport.h"
-#include "modules.h"
-#include "reloadrequest.h"
+#include "instance/reloadrequest.h"
+#include "modules/loader.h"
 #include "scan/listing.h"
 #include "scan/scan.h"
 
@@ -239,8 +239,7 @@ int exportCalendar(const QString &path)
     if (!data)
         return UsageError;
     std::string error;
-    const auto write = reinterpret_cast<KelboIcsExport>(
-        kelboLibraryEntry(KelboIcsLibraryName, KelboIcsExportName, &error));
+    const auto write = loadEntry(KelboIcs, &error);
     if (!write) {
         print(stderr, QStringLiteral("Impossible d'exporter le calendrier : %1\n")
                           .arg(QString::fromLocal8Bit(error.c_str())));

@@ -2,7 +2,7 @@
 #include "instancepaths.h"
 
 #include "data/systemerror.h"
-#include "localsocket.h"
+#include "protocol.h"
 
 #include <cerrno>
 #include <fcntl.h>

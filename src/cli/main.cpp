@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
-#include "guientry.h"
-#include "modules.h"
+#include "desktop/guientry.h"
+#include "modules/loader.h"
 
 #include <cstdio>
 #include <QStringList>
@@ -19,8 +19,7 @@ int cannotStart(const char *why)
 int startDesktop(int argc, char *argv[])
 {
     std::string error;
-    const auto entry = reinterpret_cast<KelboGuiMain>(
-        kelboLibraryEntry(KelboGuiLibraryName, KelboGuiMainName, &error));
+    const auto entry = loadEntry(KelboGui, &error);
     if (!entry)
         return cannotStart(error.c_str());
     // The library stays loaded until the process ends: Qt's own cleanup at exit runs its code.

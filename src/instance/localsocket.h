@@ -5,17 +5,9 @@
 #include <QByteArrayView>
 #include <QString>
 
-struct sockaddr_un;
-
-// The client's side of the line protocol a running Kelbo speaks on its local socket: one request
-// line, one answer line. Plain AF_UNIX system calls, so that both the command line (QtCore only)
-// and the desktop program use it without a network library.
-
-// Fills address for the socket file at path; false when the path is empty or does not fit in
-// sun_path (the system's limit, terminating zero included).
-bool localSocketAddress(const QString &path, sockaddr_un *address);
-// The longest socket path, in bytes of the file name encoding, that fits in sun_path.
-qsizetype longestLocalSocketPath();
+// The client's side of the line protocol a running Kelbo speaks on its local socket (protocol.h).
+// Plain AF_UNIX system calls, so that both the command line (QtCore only) and the desktop program
+// use it without a network library.
 
 // One connection to a local socket, closed when the object goes (the running Kelbo reads that
 // close as the end of a request).
@@ -36,6 +28,11 @@ public:
     // (no answer in time, the connection closed, or a line too long for an answer).
     QByteArray readLine(int timeoutMs);
     void close();
+
+    // One exchange with the running Kelbo whose socket is at path: connects, sends request and
+    // reads the answer, each within Protocol::AnswerTimeoutMs. The answer line, or empty when
+    // there is none. The connection stays open until close() or the object goes.
+    QByteArray ask(const QString &path, QByteArrayView request);
 
 private:
     int m_socket = -1;

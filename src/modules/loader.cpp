@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "modules.h"
+#include "loader.h"
 
 #include <climits>
 #include <dlfcn.h>
@@ -19,7 +19,7 @@ std::string kelboLibraryPath(const char *fileName)
     return path;
 }
 
-void *libraryEntry(const std::string &path, const char *symbol, std::string *error)
+void *librarySymbol(const std::string &path, const char *symbol, std::string *error)
 {
     if (path.empty()) {
         *error = "son propre emplacement est introuvable (/proc/self/exe)";
@@ -33,9 +33,4 @@ void *libraryEntry(const std::string &path, const char *symbol, std::string *err
         *error = why ? why : path;
     }
     return entry;
-}
-
-void *kelboLibraryEntry(const char *fileName, const char *symbol, std::string *error)
-{
-    return libraryEntry(kelboLibraryPath(fileName), symbol, error);
 }

@@ -5,9 +5,9 @@
 
 #include <QString>
 
-// An import's side of the reload request: before replacing the data file, asks the running Kelbo
-// of a data folder whether it may ("reload\n", answered "ok\n" or "busy\n"); once allowed, the
-// running Kelbo reads the file again when this object closes the connection.
+// An import's side of the reload request (protocol.h): before replacing the data file, asks the
+// running Kelbo of a data folder whether it may; once allowed, the running Kelbo reads the file
+// again when this object closes the connection.
 class ReloadRequest
 {
 public:
