@@ -106,6 +106,34 @@ private:
 
     void buildWindow();
     QWidget *buildOptionsTab();
+    // What tells the two record tabs apart: the controls' names, the captions, the labels'
+    // width, the picture's size, and whether the date is centred.
+    struct RecordTab {
+        const char *frame;
+        QString title;
+        const char *nameLabel;
+        QString nameCaption;
+        const char *name, *dateLabel, *day, *month, *year, *line, *bar, *add, *remove, *image;
+        int labelWidth;
+        int imageSize;
+        bool centredDate;
+    };
+    // Where a record tab's controls go: the window's members of that tab.
+    struct RecordTabControls {
+        QGroupBox *&frame;
+        QLabel *&nameLabel;
+        QLineEdit *&name;
+        QLabel *&dateLabel;
+        DateBox *&day;
+        DateBox *&month;
+        DateBox *&year;
+        QFrame *&line;
+        QScrollBar *&bar;
+        QPushButton *&add;
+        QPushButton *&remove;
+        QLabel *&image;
+    };
+    QWidget *buildRecordTab(const RecordTab &tab, RecordTabControls controls);
     QWidget *buildBirthdayTab();
     QWidget *buildAppointmentTab();
     void scaleWindow();

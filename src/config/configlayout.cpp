@@ -149,58 +149,69 @@ QWidget *Config::buildOptionsTab()
     return page;
 }
 
-QWidget *Config::buildBirthdayTab()
+// One record tab: its frame with the name or text box, the three date boxes and the browse bar,
+// then the add and delete buttons and the picture. The two tabs differ only in their names, their
+// captions and a few widths, given in tab.
+QWidget *Config::buildRecordTab(const RecordTab &tab, RecordTabControls controls)
 {
     auto *page = new QWidget;
-    Frame4 = make<QGroupBox>(page, "Frame4", {240, 600, 3255, 2175});
-    Frame4->setTitle(QStringLiteral("Date à fêter"));
-    Label5 =
-        plainLabel(make<QLabel>(Frame4, "Label5", {120, 480, 495, 255}), QStringLiteral("Nom :"));
-    Text2 = make<QLineEdit>(Frame4, "Text2", {840, 480, 2175, 285});
-    Label6 =
-        plainLabel(make<QLabel>(Frame4, "Label6", {120, 960, 495, 255}), QStringLiteral("Date :"));
-    Text4 = make<DateBox>(Frame4, "Text4", {840, 960, 375, 285});
-    Text3 = make<DateBox>(Frame4, "Text3", {1320, 960, 375, 285});
-    Text5 = make<DateBox>(Frame4, "Text5", {1920, 960, 615, 285});
+    QGroupBox *frame = controls.frame = make<QGroupBox>(page, tab.frame, {240, 600, 3255, 2175});
+    frame->setTitle(tab.title);
+    controls.nameLabel = plainLabel(
+        make<QLabel>(frame, tab.nameLabel, {120, 480, tab.labelWidth, 255}), tab.nameCaption);
+    controls.name = make<QLineEdit>(frame, tab.name, {840, 480, 2175, 285});
+    controls.dateLabel =
+        plainLabel(make<QLabel>(frame, tab.dateLabel, {120, 960, tab.labelWidth, 255}),
+                   QStringLiteral("Date :"));
+    controls.day = make<DateBox>(frame, tab.day, {840, 960, 375, 285});
+    controls.month = make<DateBox>(frame, tab.month, {1320, 960, 375, 285});
+    controls.year = make<DateBox>(frame, tab.year, {1920, 960, 615, 285});
+    if (tab.centredDate) {
+        for (DateBox *box : {controls.day, controls.month, controls.year})
+            box->setAlignment(Qt::AlignCenter);
+    }
+    controls.line = make<DecorativeLine>(frame, tab.line, {1750, 1065, 120, 30});
+    controls.line->setFrameStyle(QFrame::HLine | QFrame::Plain);
+    controls.bar = horizontal(make<FocusScrollBar>(frame, tab.bar, {240, 1680, 2775, 375}), 1, 1);
+    controls.add = withText(make<QPushButton>(page, tab.add, {3600, 720, 1215, 375}),
+                            QStringLiteral("Ajouter"));
+    controls.remove = withText(make<QPushButton>(page, tab.remove, {3600, 1200, 1215, 375}),
+                               QStringLiteral("Supprimer"));
+    controls.image = make<QLabel>(page, tab.image, {3720, 1800, tab.imageSize, tab.imageSize});
+    controls.image->setScaledContents(true);
+    return page;
+}
+
+QWidget *Config::buildBirthdayTab()
+{
     // The birthday's date is centred in its boxes and the appointment's is not: the two tabs
     // have always been drawn so, and users of the window know them that way.
-    for (DateBox *box : {Text4, Text3, Text5})
-        box->setAlignment(Qt::AlignCenter);
-    Line2 = make<DecorativeLine>(Frame4, "Line2", {1750, 1065, 120, 30});
-    Line2->setFrameStyle(QFrame::HLine | QFrame::Plain);
-    HScroll1 = horizontal(make<FocusScrollBar>(Frame4, "HScroll1", {240, 1680, 2775, 375}), 1, 1);
-    Command1 = withText(make<QPushButton>(page, "Command1", {3600, 720, 1215, 375}),
-                        QStringLiteral("Ajouter"));
-    Command2 = withText(make<QPushButton>(page, "Command2", {3600, 1200, 1215, 375}),
-                        QStringLiteral("Supprimer"));
-    Image2 = make<QLabel>(page, "Image2", {3720, 1800, 975, 975});
-    Image2->setScaledContents(true);
-    return page;
+    const RecordTab tab{"Frame4",   QStringLiteral("Date à fêter"),
+                        "Label5",   QStringLiteral("Nom :"),
+                        "Text2",    "Label6",
+                        "Text4",    "Text3",
+                        "Text5",    "Line2",
+                        "HScroll1", "Command1",
+                        "Command2", "Image2",
+                        495,        975,
+                        true};
+    return buildRecordTab(tab, {Frame4, Label5, Text2, Label6, Text4, Text3, Text5, Line2, HScroll1,
+                                Command1, Command2, Image2});
 }
 
 QWidget *Config::buildAppointmentTab()
 {
-    auto *page = new QWidget;
-    Frame3 = make<QGroupBox>(page, "Frame3", {240, 600, 3255, 2175});
-    Frame3->setTitle(QStringLiteral("Rendez-vous à  signaler"));
-    Label3 = plainLabel(make<QLabel>(Frame3, "Label3", {120, 480, 615, 255}),
-                        QStringLiteral("R.D.V. :"));
-    Text1 = make<QLineEdit>(Frame3, "Text1", {840, 480, 2175, 285});
-    Label4 =
-        plainLabel(make<QLabel>(Frame3, "Label4", {120, 960, 615, 255}), QStringLiteral("Date :"));
-    Text7 = make<DateBox>(Frame3, "Text7", {840, 960, 375, 285});
-    Text8 = make<DateBox>(Frame3, "Text8", {1320, 960, 375, 285});
-    Text9 = make<DateBox>(Frame3, "Text9", {1920, 960, 615, 285});
-    Line1 = make<DecorativeLine>(Frame3, "Line1", {1750, 1065, 120, 30});
-    Line1->setFrameStyle(QFrame::HLine | QFrame::Plain);
-    HScroll2 = horizontal(make<FocusScrollBar>(Frame3, "HScroll2", {240, 1680, 2775, 375}), 1, 1);
-    Command3 = withText(make<QPushButton>(page, "Command3", {3600, 720, 1215, 375}),
-                        QStringLiteral("Ajouter"));
-    Command4 = withText(make<QPushButton>(page, "Command4", {3600, 1200, 1215, 375}),
-                        QStringLiteral("Supprimer"));
-    Image1 = make<QLabel>(page, "Image1", {3720, 1800, 960, 960});
-    Image1->setScaledContents(true);
-    return page;
+    const RecordTab tab{"Frame3",   QStringLiteral("Rendez-vous à  signaler"),
+                        "Label3",   QStringLiteral("R.D.V. :"),
+                        "Text1",    "Label4",
+                        "Text7",    "Text8",
+                        "Text9",    "Line1",
+                        "HScroll2", "Command3",
+                        "Command4", "Image1",
+                        615,        960,
+                        false};
+    return buildRecordTab(tab, {Frame3, Label3, Text1, Label4, Text7, Text8, Text9, Line1, HScroll2,
+                                Command3, Command4, Image1});
 }
 
 void Config::scaleWindow()
