@@ -13,10 +13,23 @@ all: build
 deps:
 	@scripts/install-deps
 
-$(BUILD_DIR)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+# $(call configure_build,DIR,FLAGS[,ENVIRONMENT]): configures the build folder DIR with FLAGS
+# (ENVIRONMENT: variables cmake runs with, such as the compiler) unless it was configured with
+# exactly these flags already; they are kept in DIR/kelbo-cmake-flags. Other flags start its
+# CMake cache afresh, so that a flag left out is gone as well as a new one taken. A folder with no
+# record of its flags is left as it is when no flags are given.
+configure_build = @dir=$(call quote,$(1)); flags=$(call quote,$(strip $(2))); \
+	stamp="$$dir/kelbo-cmake-flags"; \
+	if [ ! -f "$$dir/build.ninja" ]; then fresh=; \
+	elif [ "$$(cat "$$stamp" 2>/dev/null)" != "$$flags" ]; then fresh=--fresh; \
+	else exit 0; fi; \
+	echo "cmake $${fresh:+--fresh }-S . -B $$dir -G Ninja $$flags"; \
+	$(3) cmake $$fresh -S . -B "$$dir" -G Ninja $(2) && printf '%s\n' "$$flags" >"$$stamp"
+# A make text quoted for the shell: 'text', its own single quotes escaped.
+quote = '$(subst ','\'',$(1))'
 
-configure: deps $(BUILD_DIR)/build.ninja
+configure: deps
+	$(call configure_build,$(BUILD_DIR),$(CMAKE_FLAGS))
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -63,7 +76,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_aft
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 sanitize: deps
-	test -f $(SANITIZE_DIR)/build.ninja || cmake -S . -B $(SANITIZE_DIR) -G Ninja -DKELBO_SANITIZE=ON $(CMAKE_FLAGS)
+	$(call configure_build,$(SANITIZE_DIR),-DKELBO_SANITIZE=ON $(CMAKE_FLAGS))
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -LE e2e -j $(JOBS)
 
@@ -74,7 +87,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = fuzz_scan fuzz_loader fuzz_vcard
 
 fuzz: deps
-	test -f $(FUZZ_DIR)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DKELBO_FUZZ=ON
+	$(call configure_build,$(FUZZ_DIR),-DKELBO_FUZZ=ON $(CMAKE_FLAGS),CC=clang CXX=clang++)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 	for target in $(FUZZ_TARGETS); do \
 		mkdir -p $(FUZZ_DIR)/corpus/$$target $(FUZZ_DIR)/crashes && \

@@ -297,20 +297,23 @@ def main(argv):
     print("=== Au clavier")
     focus_x_window("Kelbo")
     expect_focus(focus, main_window, "push button", "Configuration", "at the start")
-    key("Tab")
-    expect_focus(focus, main_window, "push button", "Masquer", "Tab from Configuration")
-    key("Tab")
-    expect_focus(focus, main_window, "list", "Anniversaire à souhaiter", "Tab from Masquer")
-    open_line(app, main_window, "Anniversaire à souhaiter", "Return")
-    focus_x_window("Kelbo")
-    key("Tab")
-    expect_focus(focus, main_window, "list", "Aujourd'hui c'est l'anniversaire de", "Tab from List1")
-    open_line(app, main_window, "Aujourd'hui c'est l'anniversaire de", "space")
-    focus_x_window("Kelbo")
-    key("Tab")
-    expect_focus(focus, main_window, "list", "R.D.V.", "Tab from List2")
-    key("Tab")
-    expect_focus(focus, main_window, "push button", "Configuration", "Tab from List3")
+    # Tab goes round the window and back to "Configuration"; on the way, Enter on a line of the
+    # first list and Space on a line of the second open it as a click does.
+    tab_order = [
+        ("push button", "Masquer", None),
+        ("list", "Anniversaire à souhaiter", "Return"),
+        ("list", "Aujourd'hui c'est l'anniversaire de", "space"),
+        ("list", "R.D.V.", None),
+        ("push button", "Configuration", None),
+    ]
+    previous = "Configuration"
+    for role, name, opening_key in tab_order:
+        key("Tab")
+        expect_focus(focus, main_window, role, name, "Tab from " + previous)
+        if opening_key:
+            open_line(app, main_window, name, opening_key)
+            focus_x_window("Kelbo")
+        previous = name
     key("space")
 
     config = wait_for('the dialog "Configuration Kelbo"',

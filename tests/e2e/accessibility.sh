@@ -11,13 +11,11 @@
 # Usage: accessibility.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: accessibility.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer xdotool xwininfo dbus-daemon dbus-send || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo dbus-daemon dbus-send
 launcher=
 for dir in /usr/libexec /usr/lib/at-spi2-core /usr/lib/at-spi2; do
     [[ -x "$dir/at-spi-bus-launcher" && -x "$dir/at-spi2-registryd" ]] && launcher=$dir && break
@@ -28,26 +26,16 @@ python=/usr/bin/python3
 
 # In three days: a line of the coming birthdays.
 read -r soon_day soon_month < <(date -d '+3 days' '+%d %m')
-mkdir -p "$work/config/kelbo"
-{
-    # Shown on a click on the icon only, not at the start.
-    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 0 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
-    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
-    printf '%s\r\n%s\r\n1985\r\nL\xe9a\r\n' "$soon_day" "$soon_month"
-    printf '15\r\n08\r\n0\r\nMarc\r\n'
-    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-    printf '%s\r\n%s\r\n%s\r\nDentiste\r\n' "$today_day" "$today_month" "$today_year"
-    printf '24\r\n05\r\n0\r\nF\xeate des voisins\r\n'
-    printf '\r\n\r\n\r\n\r\n\r\n'
-} >"$work/config/kelbo/Kelbconf.ini"
+config_home
+# Shown on a click on the icon only, not at the start; names in windows-1252.
+data_file "0 0 1" "$today_day|$today_month|1990|Alice" "$soon_day|$soon_month|1985|"$'L\xe9a' \
+    "15|08|0|Marc" -- "$today_day|$today_month|$today_year|Dentiste" "24|05|0|"$'F\xeate des voisins' \
+    >"$data"
 
 kx_start "$work" || fail "no virtual display with a tray host"
 export HOME="$work/home"
 mkdir -p "$HOME"
-bus="$XDG_RUNTIME_DIR/bus"
-kx_spawn "$work/dbus.log" dbus-daemon --session --nofork --address="unix:path=$bus"
-kx_wait 10 test -S "$bus" || fail "the session bus did not start"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+session_bus
 
 step "the accessibility bus and its registry"
 kx_spawn "$work/at-spi-bus.log" "$launcher/at-spi-bus-launcher" --launch-immediately --a11y=1
@@ -70,7 +58,7 @@ if ! kx_wait 3 registry_up; then
 fi
 
 step "kelbo starts with its accessibility on; a left click on the icon shows the window"
-XDG_CONFIG_HOME="$work/config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
     "$kelbo" >"$work/kelbo.log" 2>&1 &
 kelbo_pid=$!
 KX_PIDS+=("$kelbo_pid")

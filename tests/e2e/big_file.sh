@@ -11,22 +11,18 @@
 # Usage: big_file.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: big_file.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer xdotool xwininfo import convert awk || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo import convert awk
 
 limit=$((64 * 1024 * 1024))
 # Millions of list lines took some 300 bytes each; the file and its decoded text take three
 # times its size, the rest of Kelbo well under 200 MiB.
 peak_limit_kib=$((3 * limit / 1024 + 200 * 1024))
 
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/kelbo"
-data=$XDG_CONFIG_HOME/kelbo/Kelbconf.ini
+config_home
 
 # The data file in the program's own format (windows-1252, CR LF): birthdays from today to 13
 # days ahead in turn, as many as fit under the limit, then an appointment of today; the window

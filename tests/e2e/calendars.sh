@@ -17,13 +17,11 @@
 # Usage: calendars.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: calendars.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require khal calcurse iconv sort diff || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs khal calcurse iconv sort diff
 
 export HOME="$work/home" TMPDIR="$work/tmp"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
@@ -64,28 +62,12 @@ appointments=(
     "10|10|2026|Rendez-vous passé"
 )
 
-# data_file: the data file in the program's own format, in UTF-8 (converted when written).
-data_file()
-{
-    local record day month year name
-    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 5 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
-    for record in "${birthdays[@]}"; do
-        IFS='|' read -r day month year name <<<"$record"
-        [[ $year == 0 ]] && year=' 0 '
-        printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$day" "$month" "$year" "$name"
-    done
-    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-    for record in "${appointments[@]}"; do
-        IFS='|' read -r day month year name <<<"$record"
-        [[ $year == 0 ]] && year=' 0 '
-        printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$day" "$month" "$year" "$name"
-    done
-    printf '\r\n\r\n\r\n\r\n\r\n'
-}
-
+# The data file holds the records in windows-1252, a year of 0 written as the program writes its
+# numbers, " 0 " (the year is the only field that can be "|0|").
 write_data_file()
 {
-    data_file | iconv -f UTF-8 -t WINDOWS-1252 >"$data" || fail "cannot write the data file"
+    data_file "5 1 1" "${birthdays[@]//|0|/| 0 |}" -- "${appointments[@]//|0|/| 0 |}" |
+        iconv -f UTF-8 -t WINDOWS-1252 >"$data" || fail "cannot write the data file"
 }
 
 export_calendar()

@@ -1,11 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shared by the end-to-end tests, sourced at their start: the X helpers, a private work folder
-# ($work) removed on every exit together with every process the helpers started, and the test's
-# own fail and step. Every *.log in $work is shown when a test fails.
+# Shared by the end-to-end tests, sourced at their start with the test's arguments, the first
+# being the kelbo binary ($kelbo): the X helpers, a private work folder ($work) removed on every
+# exit together with every process the helpers started, the test's own fail and step, and what
+# several tests set up alike (their tools, a configuration folder, a data file, a session bus,
+# screenshots). Every *.log in $work is shown when a test fails.
 # shellcheck shell=bash
 
 # shellcheck source=../../scripts/headless-x.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/headless-x.sh"
+
+kelbo=${1:?usage: $(basename "$0") KELBO_BINARY}
 
 # Today's date, read once: a test that runs across midnight still agrees with itself.
 # shellcheck disable=SC2034 # read by the tests that source this file
@@ -36,16 +40,91 @@ fail()
     exit 1
 }
 
-# birthday_file DELAY [APPOINTMENT]: prints a data file in the program's own format with a start-up
-# delay of DELAY seconds, Alice's birthday today (born in 1990) and, when APPOINTMENT is given and
-# not empty, an appointment of today.
+# needs TOOL...: the tools are there and $kelbo is a program; the test fails otherwise.
+needs()
+{
+    kx_require "$@" || fail "a tool is missing"
+    [[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+}
+
+# config_home: exports XDG_CONFIG_HOME, a folder of the test's own with Kelbo's folder made in
+# it; sets $folder to Kelbo's folder and $data to its data file.
+config_home()
+{
+    export XDG_CONFIG_HOME="$work/config"
+    folder="$XDG_CONFIG_HOME/kelbo"
+    # shellcheck disable=SC2034 # read by the tests that call this
+    data="$folder/Kelbconf.ini"
+    mkdir -p "$folder" || fail "cannot make $folder"
+}
+
+# data_file "DELAY SHOW ACTIVE" [BIRTHDAY...] [-- APPOINTMENT...]: prints a data file in the
+# program's own format (CR LF) with these three settings and records. A record is given as
+# "day|month|year|name" and written byte for byte, so that a name in windows-1252 is passed as
+# $'L\xe9a'.
+data_file()
+{
+    local delay show active
+    read -r delay show active <<<"$1"
+    shift
+    printf 'Kelbodates\r\n\r\n[Configuration]\r\n %s \r\n %s \r\n %s \r\n\r\n' "$delay" "$show" "$active"
+    printf '[Date Anniversaire]\r\n'
+    while (($#)) && [[ $1 != -- ]]; do
+        data_record "$1"
+        shift
+    done
+    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
+    if (($#)); then
+        shift
+    fi
+    local record
+    for record in "$@"; do
+        data_record "$record"
+    done
+    printf '\r\n\r\n\r\n\r\n\r\n'
+}
+
+# data_record "day|month|year|name": prints the record's four lines.
+data_record()
+{
+    local day month year name
+    IFS='|' read -r day month year name <<<"$1"
+    printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$day" "$month" "$year" "$name"
+}
+
+# birthday_file DELAY [APPOINTMENT]: prints a data file with a start-up delay of DELAY seconds,
+# Alice's birthday today (born in 1990) and, when APPOINTMENT is given and not empty, an
+# appointment of today.
 birthday_file()
 {
-    printf 'Kelbodates\r\n\r\n[Configuration]\r\n %s \r\n 1 \r\n 1 \r\n\r\n' "$1"
-    printf '[Date Anniversaire]\r\n%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
-    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-    [[ -z "${2:-}" ]] || printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$today_day" "$today_month" "$today_year" "$2"
-    printf '\r\n\r\n\r\n\r\n\r\n'
+    local appointments=()
+    [[ -z "${2:-}" ]] || appointments=("$today_day|$today_month|$today_year|$2")
+    data_file "$1 1 1" "$today_day|$today_month|1990|Alice" -- "${appointments[@]}"
+}
+
+# session_bus: a private D-Bus session bus in $XDG_RUNTIME_DIR, exported as the session's.
+session_bus()
+{
+    local bus="$XDG_RUNTIME_DIR/bus"
+    kx_spawn "$work/dbus.log" dbus-daemon --session --nofork --address="unix:path=$bus"
+    kx_wait 10 test -S "$bus" || fail "the session bus did not start"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+}
+
+# shot NAME [WINDOW [OPTION...]]: when KELBO_E2E_SHOTS names a folder, saves a screenshot there as
+# NAME.png: on X the window WINDOW (by default the whole screen) through ImageMagick's import with
+# the OPTIONs (a crop, say), on Wayland the whole output through grim. A screenshot that cannot be
+# taken fails nothing.
+shot()
+{
+    [[ -n "${KELBO_E2E_SHOTS:-}" ]] || return 0
+    local file="$KELBO_E2E_SHOTS/$1.png"
+    mkdir -p "$KELBO_E2E_SHOTS" || return 0
+    if [[ -z "${DISPLAY:-}" && -n "${WAYLAND_DISPLAY:-}" ]]; then
+        grim "$file" || true
+    else
+        import -window "${2:-root}" "${@:3}" "$file" || true
+    fi
 }
 
 # ended_with PID STATUS WHAT: the process PID ends within a few seconds with STATUS.

@@ -11,21 +11,11 @@
 # Usage: data_folder.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: data_folder.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-shot()
-{
-    [[ -n "${KELBO_E2E_SHOTS:-}" ]] || return 0
-    mkdir -p "$KELBO_E2E_SHOTS" && import -window "$1" "$KELBO_E2E_SHOTS/$2.png"
-}
-
-kx_require Xvfb trayer xdotool xwininfo xprop import convert comm setpriv ||
-    fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
-
+needs Xvfb trayer xdotool xwininfo xprop import convert comm setpriv
 
 # told LOG TEXT: the box titled "Kelbo" is up and LOG holds TEXT (Kelbo writes what it says in a
 # box to stderr too); prints the box's id.
@@ -58,7 +48,7 @@ box=$(told "$work/plain-file.log" \
 grep -qF "Kelbo démarre quand même : il montre ce qu'il a pu lire, mais l'enregistrement de la configuration est désactivé." \
     "$work/plain-file.log" || fail "the box does not say that Kelbo goes on"
 kx_main_window_only >/dev/null || fail "the main window is not shown behind the box"
-shot "$box" data-folder-plain-file
+shot data-folder-plain-file "$box"
 close_box "$box"
 main=$(kx_main_window_only) || fail "the main window went with the box"
 kx_main_list_shows "$main" 1 && fail "the lists show something without a data file"
@@ -99,7 +89,7 @@ kx_spawn "$work/read-only.log" "${as_user[@]}" env HOME="$home" XDG_CONFIG_HOME=
 ro=${KX_PIDS[-1]}
 box=$(told "$work/read-only.log" \
     "Impossible d'écrire dans le dossier $home/.config/kelbo : permission refusée.")
-shot "$box" data-folder-read-only
+shot data-folder-read-only "$box"
 close_box "$box"
 main=$(kx_main_window_only) || fail "no main window during the start-up display"
 kx_main_list_shows "$main" 2 || fail "today's birthday is not in the window"

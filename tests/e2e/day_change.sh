@@ -9,7 +9,6 @@
 # Usage: day_change.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: day_change.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
@@ -29,15 +28,13 @@ faked()
     LD_PRELOAD=$faketime_lib FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME="@$start_time" "$@"
 }
 
-kx_require Xvfb trayer xdotool xwininfo import md5sum || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo import md5sum
 [[ "$(faked date +%F 2>/dev/null)" == "${start_time%% *}" ]] ||
     fail "libfaketime does not work here (Debian package libfaketime)"
 
 # The data file, in the program's own format: a birthday tomorrow, no start-up delay.
-mkdir -p "$work/config/kelbo"
-printf 'Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n15\r\n03\r\n1990\r\nAlice\r\n\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n' \
-    >"$work/config/kelbo/Kelbconf.ini"
+config_home
+data_file "0 1 1" "15|03|1990|Alice" >"$data"
 
 kx_start "$work" || fail "no virtual display with a tray host"
 
@@ -47,7 +44,7 @@ now_ms()
 }
 
 started=$(now_ms)
-XDG_CONFIG_HOME="$work/config" faked "$kelbo" >"$work/kelbo.log" 2>&1 &
+faked "$kelbo" >"$work/kelbo.log" 2>&1 &
 kelbo_pid=$!
 KX_PIDS+=("$kelbo_pid")
 midnight=$((started + seconds_to_midnight * 1000))

@@ -18,20 +18,11 @@
 # Usage: first_run.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: first_run.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-shot()
-{
-    [[ -n "${KELBO_E2E_SHOTS:-}" ]] || return 0
-    mkdir -p "$KELBO_E2E_SHOTS" && import -window "$1" "$KELBO_E2E_SHOTS/$2.png"
-}
-
-kx_require Xvfb trayer xdotool xwininfo xprop setxkbmap import convert comm xclip cmp ||
-    fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo xprop setxkbmap import convert comm xclip cmp
 
 export XDG_CONFIG_HOME="$work/config"
 data="$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
@@ -66,7 +57,7 @@ config=$(kx_window "Configuration Kelbo")
 [[ ! -e "$data" ]] || fail "a data file exists before any save"
 kx_main_window_only >/dev/null && fail "the main window shows on a first run"
 kx_focus "$config" || fail "the configuration window cannot take the keyboard"
-shot "$config" config-options
+shot config-options "$config"
 
 step "options: the delay goes from 5 to 7 seconds"
 # The bar is a small one: its left arrow is at its left end. The click also gives
@@ -75,7 +66,7 @@ read -r win_x win_y _ _ < <(kx_geometry "$config")
 IFS='x+' read -r _ bar_h bar_x bar_y < <(kx_twips "$config" "$CONFIG_TWIPS" "${DELAY_BAR[@]}")
 xdotool mousemove $((win_x + bar_x + 4)) $((win_y + bar_y + bar_h / 2)) click 1
 xdotool key Right Right Right
-shot "$config" config-options-delay
+shot config-options-delay "$config"
 
 step "birthdays tab: \"Ajouter\", a name, a date, \"Ok\""
 # Ctrl+Tab moves to the next tab from any control of the tab control.
@@ -86,9 +77,9 @@ config_click "${ADD_BUTTON[@]}"
 xdotool type --delay 30 'Zoé Dupont'
 xdotool key Return
 xdotool type --delay 30 "$today_day$today_month"1990
-shot "$config" config-birthday-typed
+shot config-birthday-typed "$config"
 config_click "${ADD_BUTTON[@]}"
-shot "$config" config-birthday-added
+shot config-birthday-added "$config"
 
 step "appointments tab: \"Ajouter\", a text of several lines pasted from the clipboard, \"Ok\""
 xdotool key ctrl+Tab
@@ -107,7 +98,7 @@ xdotool key Return
 # A later year: the appointment is in the file but in no list of this year.
 later_year=$((today_year + 4))
 xdotool type --delay 30 2512$later_year
-shot "$config" config-appointment-pasted
+shot config-appointment-pasted "$config"
 config_click "${ADD_BUTTON[@]}"
 
 step "a left click on the tray icon and a second start leave the open window's entries alone"
@@ -124,7 +115,7 @@ step "\"Enregistrer config\" asks; \"Oui\" saves"
 config_click "${SAVE_BUTTON[@]}"
 kx_wait 10 kx_dialog Kelbo >/dev/null || fail "no question after \"Enregistrer config\""
 question=$(kx_dialog Kelbo)
-shot "$question" save-question
+shot save-question "$question"
 [[ ! -e "$data" ]] || fail "the file was written before the answer"
 kx_focus "$question" || fail "the question cannot take the keyboard"
 xdotool key alt+o
@@ -148,7 +139,7 @@ startup_display()
     kx_wait 15 kx_main_window_only >/dev/null || fail "$1: no start-up display"
     main=$(kx_main_window_only)
     kx_wait 10 kx_main_list_shows "$main" 2 || fail "$1: today's list is empty"
-    shot "$main" "main-$2"
+    shot "main-$2" "$main"
     kx_main_list_shows "$main" 1 && fail "$1: the list of coming birthdays is not empty"
     kx_main_list_shows "$main" 3 && fail "$1: the list of appointments is not empty"
     kx_wait 15 kx_hidden "$main" || fail "$1: the window did not hide after the delay"

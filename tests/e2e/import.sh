@@ -10,21 +10,16 @@
 # Usage: import.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: import.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer xdotool xwininfo import md5sum comm || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo import md5sum comm
 
-export XDG_CONFIG_HOME="$work/config"
-folder="$XDG_CONFIG_HOME/kelbo"
-mkdir -p "$folder"
+config_home
 today=$today_month$today_day
 # No birthday today yet; a start-up display of 1 second.
-printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n' \
-    >"$folder/Kelbconf.ini"
+data_file "1 1 1" >"$data"
 # contacts NAME FILE: a vCard 4 file with one contact whose birthday is today, without a year.
 contacts()
 {
@@ -68,12 +63,12 @@ kx_wait 10 kx_new_window "$before" >/dev/null || fail "no tray menu"
 menu=$(kx_new_window "$before")
 kx_click "$menu" 1 25
 kx_wait 10 kx_window "Configuration Kelbo" >/dev/null || fail "the configuration window did not open"
-saved=$(md5sum <"$folder/Kelbconf.ini")
+saved=$(md5sum <"$data")
 contacts "Paul Martin" "$work/later.vcf"
 "$kelbo" --import "$work/later.vcf" >"$work/refused.out" 2>"$work/refused.log"
 status=$?
 ((status == 1)) || fail "the import ended with status $status while the window was open"
 grep -qF "fermez-la d'abord" "$work/refused.log" || fail "no message saying to close the window"
-[[ "$(md5sum <"$folder/Kelbconf.ini")" == "$saved" ]] || fail "the file changed"
+[[ "$(md5sum <"$data")" == "$saved" ]] || fail "the file changed"
 [[ ! -s "$work/refused.out" ]] || fail "a summary was printed for a refused import"
 echo "PASS"

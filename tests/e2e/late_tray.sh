@@ -10,22 +10,20 @@
 # Usage: late_tray.sh KELBO_BINARY AFTER
 set -uo pipefail
 
-kelbo=${1:?usage: late_tray.sh KELBO_BINARY AFTER}
 after=${2:?usage: late_tray.sh KELBO_BINARY AFTER}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
 grace=30
-kx_require Xvfb trayer xdotool xwininfo xprop || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo xprop
 
 # A birthday today, a start-up delay of 1 second.
-mkdir -p "$work/config/kelbo"
-birthday_file 1 >"$work/config/kelbo/Kelbconf.ini"
+config_home
+birthday_file 1 >"$data"
 
 kx_start "$work" --no-tray || fail "no virtual display"
-XDG_CONFIG_HOME="$work/config" "$kelbo" >"$work/kelbo.log" 2>&1 &
+"$kelbo" >"$work/kelbo.log" 2>&1 &
 kelbo_pid=$!
 KX_PIDS+=("$kelbo_pid")
 started=$(date +%s)
@@ -68,11 +66,7 @@ step "the icon goes into the tray within a few seconds"
 kx_wait 5 kx_tray_icon >/dev/null || fail "no icon in trayer after it started"
 icon=$(kx_tray_icon)
 kx_tray_icon_count 1 || fail "more than one icon of Kelbo in the tray"
-if [[ -n "${KELBO_E2E_SHOTS:-}" ]]; then
-    mkdir -p "$KELBO_E2E_SHOTS"
-    import -window root -crop "300x60+724+708" +repage \
-        "$KELBO_E2E_SHOTS/late-tray-${after}s.png" 2>/dev/null || true
-fi
+shot "late-tray-${after}s" root -crop "300x60+724+708" +repage
 
 if ((after > grace)); then
     step "the error box and the window are still there: the user closes the box and hides the window"

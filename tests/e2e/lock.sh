@@ -13,17 +13,14 @@
 # Usage: lock.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: lock.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer xdotool xwininfo xprop import convert comm stat || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo xprop import convert comm stat
 
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/kelbo"
-birthday_file 1 >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
+config_home
+birthday_file 1 >"$data"
 
 main_window_of()
 {
@@ -74,7 +71,7 @@ for signal in TERM HUP; do
     lock=$(locks) || fail "no lock in \$XDG_RUNTIME_DIR"
     [[ "$(stat -c %a "$lock")" == 600 ]] || fail "the lock is not private: $(stat -c %a "$lock")"
     sockets >/dev/null || fail "no socket in \$XDG_RUNTIME_DIR"
-    [[ -z "$(find "$XDG_CONFIG_HOME/kelbo" -name '*.lock')" ]] || fail "a lock in the data folder"
+    [[ -z "$(find "$folder" -name '*.lock')" ]] || fail "a lock in the data folder"
     kill "-$signal" "$pid"
     ended_with "$pid" 0 "kelbo after SIG$signal"
     locks >/dev/null && fail "SIG$signal left the lock: $(locks)"

@@ -13,23 +13,14 @@
 # Usage: minimised.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: minimised.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer openbox xdotool xwininfo xprop import || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer openbox xdotool xwininfo xprop import
 
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/kelbo"
-birthday_file 1 Dentiste >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
-
-shot()
-{
-    [[ -n "${KELBO_E2E_SHOTS:-}" ]] || return 0
-    mkdir -p "$KELBO_E2E_SHOTS" && import -window root "$KELBO_E2E_SHOTS/$1.png"
-}
+config_home
+birthday_file 1 Dentiste >"$data"
 
 wm_ready()
 {

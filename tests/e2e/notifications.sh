@@ -10,35 +10,29 @@
 # Usage: notifications.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: notifications.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer xdotool xwininfo dbus-daemon dbus-monitor dunst || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo dbus-daemon dbus-monitor dunst
 
-data()
+# notified_file NAME...: Alice's birthday today, and the birthdays today of the NAMEs (no year),
+# an appointment of today that looks like markup, no start-up display.
+notified_file()
 {
-    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
-    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
+    local birthdays=("$today_day|$today_month|1990|Alice") name
     for name in "$@"; do
-        printf '%s\r\n%s\r\n0\r\n%s\r\n' "$today_day" "$today_month" "$name"
+        birthdays+=("$today_day|$today_month|0|$name")
     done
-    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-    printf '%s\r\n%s\r\n%s\r\n<b>Dentiste</b> & Cie\r\n' "$today_day" "$today_month" "$today_year"
-    printf '\r\n\r\n\r\n\r\n\r\n'
+    data_file "0 1 1" "${birthdays[@]}" -- "$today_day|$today_month|$today_year|<b>Dentiste</b> & Cie"
 }
-mkdir -p "$work/config/kelbo"
-data >"$work/config/kelbo/Kelbconf.ini"
+config_home
+notified_file >"$data"
 
 kx_start "$work" || fail "no virtual display with a tray host"
 export HOME="$work/home"
 mkdir -p "$HOME"
-bus="$XDG_RUNTIME_DIR/bus"
-kx_spawn "$work/dbus.log" dbus-daemon --session --nofork --address="unix:path=$bus"
-kx_wait 10 test -S "$bus" || fail "the session bus did not start"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+session_bus
 kx_spawn "$work/dunst.log" dunst
 dunst_ready()
 {
@@ -63,7 +57,7 @@ notify_count()
     (($(grep -c 'member=Notify' "$work/monitor.log") == $1))
 }
 
-XDG_CONFIG_HOME="$work/config" "$kelbo" >"$work/kelbo.log" 2>&1 &
+"$kelbo" >"$work/kelbo.log" 2>&1 &
 kelbo_pid=$!
 KX_PIDS+=("$kelbo_pid")
 
@@ -93,7 +87,7 @@ sleep 1.5
 notify_count 1 || fail "a pass with nothing new sent a Notify"
 
 step "a new birthday of today, then a pass: one more Notify with every line of today"
-data Bruno >"$work/config/kelbo/Kelbconf.ini"
+notified_file Bruno >"$data"
 kx_click_twips "$main" 4695 120 3840 1815 345 # "&Masquer"
 kx_wait 5 kx_hidden "$main" || fail "\"Masquer\" did not hide the window"
 kx_click "$(kx_tray_icon)" 1

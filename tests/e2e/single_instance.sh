@@ -10,23 +10,19 @@
 # Usage: single_instance.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: single_instance.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer xdotool xwininfo xprop import convert comm || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo xprop import convert comm
 
-export XDG_CONFIG_HOME="$work/config"
-folder="$XDG_CONFIG_HOME/kelbo"
-mkdir -p "$folder"
+config_home
 
 # write_data APPOINTMENT: the data file in the program's own format, with a start-up delay of
 # 1 second, a birthday today and, when APPOINTMENT is not empty, an appointment of today.
 write_data()
 {
-    birthday_file 1 "$1" >"$folder/Kelbconf.ini.new" && mv "$folder/Kelbconf.ini.new" "$folder/Kelbconf.ini"
+    birthday_file 1 "$1" >"$data.new" && mv "$data.new" "$data"
 }
 
 # main_window_of PID: prints the id of the visible main window when process PID owns it.

@@ -10,13 +10,11 @@
 # Usage: sound.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: sound.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer xwininfo pulseaudio parec pactl od awk || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xwininfo pulseaudio parec pactl od awk
 
 kx_start "$work" || fail "no virtual display with a tray host"
 export HOME="$work/home"
@@ -56,14 +54,11 @@ sounding()
 run()
 {
     local name=$1 birthday=$2 appointment=$3 switch=$4 config="$work/$1/config"
+    local birthdays=() appointments=()
+    [[ -z "$birthday" ]] || birthdays=("$today_day|$today_month|1990|$birthday")
+    [[ -z "$appointment" ]] || appointments=("$today_day|$today_month|$today_year|$appointment")
     mkdir -p "$config/kelbo"
-    {
-        printf 'Kelbodates\r\n\r\n[Configuration]\r\n 0 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
-        [[ -z "$birthday" ]] || printf '%s\r\n%s\r\n1990\r\n%s\r\n' "$today_day" "$today_month" "$birthday"
-        printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-        [[ -z "$appointment" ]] || printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$today_day" "$today_month" "$today_year" "$appointment"
-        printf '\r\n\r\n\r\n\r\n\r\n'
-    } >"$config/kelbo/Kelbconf.ini"
+    data_file "0 1 1" "${birthdays[@]}" -- "${appointments[@]}" >"$config/kelbo/Kelbconf.ini"
     # Only its presence counts.
     [[ "$switch" == yes ]] && printf 'RIFF' >"$config/kelbo/Kelsnd.wav"
     record 6 "$work/$name.raw" &

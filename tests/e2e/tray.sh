@@ -7,21 +7,19 @@
 # Usage: tray.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: tray.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-kx_require Xvfb trayer xdotool xwininfo || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs Xvfb trayer xdotool xwininfo
 
 # The data file, in the program's own format: a birthday today, a delay of 1 second.
-mkdir -p "$work/config/kelbo"
-birthday_file 1 >"$work/config/kelbo/Kelbconf.ini"
+config_home
+birthday_file 1 >"$data"
 
 kx_start "$work" || fail "no virtual display with a tray host"
 
-XDG_CONFIG_HOME="$work/config" "$kelbo" >"$work/kelbo.log" 2>&1 &
+"$kelbo" >"$work/kelbo.log" 2>&1 &
 kelbo_pid=$!
 KX_PIDS+=("$kelbo_pid")
 

@@ -42,30 +42,23 @@ fi
 
 # shellcheck source=common.sh
 source "$here/common.sh"
-kx_require sway waybar swaymsg jq dbus-daemon gdbus grim || fail "a tool is missing"
-[[ -x "$kelbo" ]] || fail "no kelbo binary at $kelbo"
+needs sway waybar swaymsg jq dbus-daemon gdbus grim
 
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelbo" "$XDG_CONFIG_HOME/waybar"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 
-data()
+# appointment_file TEXT: Alice's birthday today and an appointment TEXT in three days.
+read -r soon_day soon_month soon_year < <(date -d "$today_iso +3 days" '+%d %m %Y')
+appointment_file()
 {
-    printf 'Kelbodates\r\n\r\n[Configuration]\r\n 1 \r\n 1 \r\n 1 \r\n\r\n[Date Anniversaire]\r\n'
-    printf '%s\r\n%s\r\n1990\r\nAlice\r\n' "$today_day" "$today_month"
-    printf '\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n'
-    local day month year
-    read -r day month year < <(date -d "$today_iso +3 days" '+%d %m %Y')
-    printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$day" "$month" "$year" "$1"
-    printf '\r\n\r\n\r\n\r\n\r\n'
+    data_file "1 1 1" "$today_day|$today_month|1990|Alice" -- "$soon_day|$soon_month|$soon_year|$1"
 }
-data '<b>Dentiste</b>' >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
+# An appointment whose text looks like markup.
+appointment_file '<b>Dentiste</b>' >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
 
-bus="$XDG_RUNTIME_DIR/bus"
-kx_spawn "$work/dbus.log" dbus-daemon --session --nofork --address="unix:path=$bus"
-kx_wait 10 test -S "$bus" || fail "the session bus did not start"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+session_bus
 
 cat >"$work/sway.conf" <<'CONF'
 xwayland disable
@@ -117,10 +110,6 @@ window()
 no_window()
 {
     ! window "$1"
-}
-shot()
-{
-    [[ -z "${KELBO_E2E_SHOTS:-}" ]] || grim "$KELBO_E2E_SHOTS/$1.png" 2>/dev/null || true
 }
 
 QT_QPA_PLATFORM=wayland "$kelbo" >"$work/kelbo.log" 2>&1 &
@@ -181,7 +170,7 @@ changed()
 kx_wait 3 changed || fail "the icon did not change"
 
 step "Activate shows the window with a fresh pass"
-data 'Réunion' >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
+appointment_file 'Réunion' >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
 gdbus call --session --dest "$service" --object-path /StatusNotifierItem \
     --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "Activate failed"
 kx_wait 10 window Kelbo || fail "Activate did not show the window"

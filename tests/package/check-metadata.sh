@@ -37,4 +37,4 @@ for option in $options; do
     grep -qE -- "(^|[ ,])$option([ ,=]|$)" <<<"$rendered" || missing+=("$option")
 done
 ((${#missing[@]} == 0)) || fail "the manual page does not document: ${missing[*]}"
-echo "metadata: ok (version $version; options: $(echo $options))"
+echo "metadata: ok (version $version; options: ${options//$'\n'/ })"

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Shared by every QtTest suite: the fixtures, reading and writing files, the data-file and table
-// builders, an exact table comparison, and a limit on the size of the files a test writes.
+// Shared by every QtTest suite: the day the fixtures are written for, the fixtures, reading and
+// writing files, the data-file and table builders, an exact table comparison, and a limit on the
+// size of the files a test writes.
 
 #include "data/entrytable.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +19,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+// The fixtures' lists are written for this Thursday, 12 March 2026; the tests live on it.
+inline const QDate Today(2026, 3, 12);
+
+// The path of a file of tests/fixtures.
+inline QString fixturePath(const QString &name)
+{
+    return QStringLiteral(KELBO_FIXTURES "/") + name;
+}
+
 // A file of tests/fixtures; the test stops when it is missing.
 inline QByteArray fixture(const QString &name)
 {
-    QFile file(QStringLiteral(KELBO_FIXTURES "/") + name);
+    QFile file(fixturePath(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();
@@ -31,6 +42,13 @@ inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file's bytes, or "(no file)": a failure then tells a missing file from an empty one.
+inline QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
 }
 
 // Writes the file, making its folder first; the test stops when it cannot.
@@ -72,6 +90,38 @@ inline EntryTable table(std::initializer_list<Entry> entries)
         t.append(e);
     return t;
 }
+
+// An entry as a record is written to dataFile(): "day|month|year|name".
+inline QString describe(const Entry &e)
+{
+    return QStringList{e.day.toText(), e.month.toText(), e.year.toText(), e.name.toText()}.join(
+        u'|');
+}
+
+inline QStringList describe(const EntryTable &table)
+{
+    QStringList entries;
+    for (int i = 1; i <= table.count(); ++i)
+        entries.append(describe(table.at(i)));
+    return entries;
+}
+
+// What the user is told when a new entry is refused, word for word: the core checks the entry
+// and the configuration window shows its message.
+namespace Refusal
+{
+inline const QString NoName = QStringLiteral("Veuillez entrer un nom");
+inline const QString BadDay = QStringLiteral("Veuillez entrer un jour compris entre 1 et 31");
+inline const QString BadMonth = QStringLiteral("Veuillez entrer un mois compris entre 1 et 12");
+inline const QString NoSuchDay = QStringLiteral("Veuillez entrer un jour qui existe dans ce mois");
+// A year of birth runs from 1000 to this year.
+inline QString badBirthYear(int thisYear)
+{
+    return QStringLiteral(
+               "Veuillez entrer une année de naissance entre 1000 et %1, ou 0 si elle est inconnue")
+        .arg(thisYear);
+}
+} // namespace Refusal
 
 // Where two tables that are not sameAs() differ, for a failure message.
 inline QString tableDifference(const EntryTable &a, const EntryTable &b)

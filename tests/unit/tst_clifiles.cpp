@@ -22,12 +22,6 @@ namespace
 {
 using Run = KelboRun;
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
-}
-
 struct stat lstatOf(const QString &path)
 {
     struct stat info {

@@ -222,7 +222,7 @@ private slots:
         QTest::newRow("help") << false << QStringList{"--help"} << 0 << false;
         QTest::newRow("version") << false << QStringList{"--version"} << 0 << false;
         QTest::newRow("unknown option") << false << QStringList{"--bogus"} << 2 << false;
-        const QString contacts = QStringLiteral(KELBO_FIXTURES "/vcard/v3-two-cards.vcf");
+        const QString contacts = fixturePath(QStringLiteral("vcard/v3-two-cards.vcf"));
         QTest::newRow("import, dry run")
             << true << QStringList{"--import", contacts, "--dry-run"} << 0 << false;
         // A real import also asks a running Kelbo, over its socket, whether it may write.

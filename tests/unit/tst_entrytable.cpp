@@ -3,21 +3,11 @@
 // the user is told. Tables compare exactly with sameAs, loosely with ==.
 
 #include "data/entrytable.h"
+#include "testsupport.h"
 
 #include <QTest>
 
 using Field = EntryProblem::Field;
-
-namespace
-{
-EntryTable tableOf(std::initializer_list<Entry> entries)
-{
-    EntryTable t;
-    for (const Entry &e : entries)
-        t.append(e);
-    return t;
-}
-} // namespace
 
 class TestEntryTable : public QObject
 {
@@ -34,12 +24,7 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("message");
 
-        const QString noName = QStringLiteral("Veuillez entrer un nom");
-        const QString badDay = QStringLiteral("Veuillez entrer un jour compris entre 1 et 31");
-        const QString badMonth = QStringLiteral("Veuillez entrer un mois compris entre 1 et 12");
-        const QString noSuchDay = QStringLiteral("Veuillez entrer un jour qui existe dans ce mois");
-        const QString badBirthYear = QStringLiteral(
-            "Veuillez entrer une année de naissance entre 1000 et 2026, ou 0 si elle est inconnue");
+        const QString badBirthYear = Refusal::badBirthYear(2026);
         const int none = int(Field::None);
 
         QTest::newRow("a good birthday") << "Marie"
@@ -53,47 +38,48 @@ private slots:
         QTest::newRow("empty name") << ""
                                     << "15"
                                     << "03"
-                                    << "1970" << true << int(Field::Name) << noName;
+                                    << "1970" << true << int(Field::Name) << Refusal::NoName;
         QTest::newRow("name of blanks") << "  \t "
                                         << "15"
                                         << "03"
-                                        << "0" << false << int(Field::Name) << noName;
-        QTest::newRow("the name is checked first") << ""
-                                                   << "40"
-                                                   << "13"
-                                                   << "3000" << true << int(Field::Name) << noName;
+                                        << "0" << false << int(Field::Name) << Refusal::NoName;
+        QTest::newRow("the name is checked first")
+            << ""
+            << "40"
+            << "13"
+            << "3000" << true << int(Field::Name) << Refusal::NoName;
         QTest::newRow("day 0") << "A"
                                << "0"
                                << "03"
-                               << "0" << true << int(Field::Day) << badDay;
+                               << "0" << true << int(Field::Day) << Refusal::BadDay;
         QTest::newRow("day 32") << "A"
                                 << "32"
                                 << "01"
-                                << "0" << false << int(Field::Day) << badDay;
+                                << "0" << false << int(Field::Day) << Refusal::BadDay;
         QTest::newRow("empty day") << "A"
                                    << ""
                                    << "01"
-                                   << "0" << false << int(Field::Day) << badDay;
+                                   << "0" << false << int(Field::Day) << Refusal::BadDay;
         QTest::newRow("day before month") << "A"
                                           << "32"
                                           << "13"
-                                          << "0" << false << int(Field::Day) << badDay;
+                                          << "0" << false << int(Field::Day) << Refusal::BadDay;
         QTest::newRow("month 0") << "A"
                                  << "1"
                                  << "0"
-                                 << "0" << false << int(Field::Month) << badMonth;
+                                 << "0" << false << int(Field::Month) << Refusal::BadMonth;
         QTest::newRow("month 13") << "A"
                                   << "1"
                                   << "13"
-                                  << "0" << false << int(Field::Month) << badMonth;
+                                  << "0" << false << int(Field::Month) << Refusal::BadMonth;
         QTest::newRow("31 April") << "A"
                                   << "31"
                                   << "04"
-                                  << "0" << false << int(Field::Day) << noSuchDay;
+                                  << "0" << false << int(Field::Day) << Refusal::NoSuchDay;
         QTest::newRow("30 February") << "A"
                                      << "30"
                                      << "02"
-                                     << "1990" << true << int(Field::Day) << noSuchDay;
+                                     << "1990" << true << int(Field::Day) << Refusal::NoSuchDay;
         QTest::newRow("29 February is a date") << "A"
                                                << "29"
                                                << "02"
@@ -168,19 +154,17 @@ private slots:
 
         QTest::newRow("empty tables") << EntryTable() << EntryTable() << true << true;
         QTest::newRow("same entries")
-            << tableOf({marie, paul}) << tableOf({marie, paul}) << true << true;
+            << table({marie, paul}) << table({marie, paul}) << true << true;
         QTest::newRow("\"03\" is loosely 3, not exactly")
-            << tableOf({marie}) << tableOf({marieTexts}) << true << false;
+            << table({marie}) << table({marieTexts}) << true << false;
         QTest::newRow("an empty year is loosely 0, not exactly")
-            << tableOf({paul}) << tableOf({{Cell(1), Cell(2), Cell(), Cell("Paul")}}) << true
-            << false;
+            << table({paul}) << table({{Cell(1), Cell(2), Cell(), Cell("Paul")}}) << true << false;
         QTest::newRow("order counts")
-            << tableOf({marie, paul}) << tableOf({paul, marie}) << false << false;
-        QTest::newRow("one entry more")
-            << tableOf({marie}) << tableOf({marie, paul}) << false << false;
+            << table({marie, paul}) << table({paul, marie}) << false << false;
+        QTest::newRow("one entry more") << table({marie}) << table({marie, paul}) << false << false;
         QTest::newRow("names differ in case")
-            << tableOf({marie}) << tableOf({{Cell(15), Cell(3), Cell(1970), Cell("marie")}})
-            << false << false;
+            << table({marie}) << table({{Cell(15), Cell(3), Cell(1970), Cell("marie")}}) << false
+            << false;
     }
 
     void sameAs()

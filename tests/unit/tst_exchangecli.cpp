@@ -36,17 +36,6 @@ private:
         writeFile(dataFile(config), bytes);
     }
 
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
-    }
-
-    static QString vcard(const char *name)
-    {
-        return QStringLiteral(KELBO_FIXTURES "/vcard/") + QLatin1String(name);
-    }
-
     // Both tables as "day/month/year name" lines.
     static QStringList tables(const QByteArray &bytes)
     {
@@ -109,7 +98,7 @@ private slots:
         if (!dataFixture.isEmpty())
             install(config, fixture(dataFixture));
         const QByteArray before = contents(dataFile(config));
-        QStringList args{QStringLiteral("--import"), vcard("v3-two-cards.vcf")};
+        QStringList args{QStringLiteral("--import"), fixturePath("vcard/v3-two-cards.vcf")};
         if (dryRun)
             args.append(QStringLiteral("--dry-run"));
         const Run run = kelbo(config, args);
@@ -134,7 +123,8 @@ private slots:
     {
         QTemporaryDir config;
         install(config, fixture("example.ini"));
-        const QStringList args{QStringLiteral("--import"), vcard("v4-yearless-anniversary.vcf")};
+        const QStringList args{QStringLiteral("--import"),
+                               fixturePath("vcard/v4-yearless-anniversary.vcf")};
         QCOMPARE(kelbo(config, args).status, 0);
         const QByteArray first = contents(dataFile(config));
         const Run again = kelbo(config, args);
@@ -174,17 +164,18 @@ private slots:
                                             "kelbo --help ».\n";
         // The data file holds what a save would lose: the import says what, not another reason.
         QTest::newRow("a data file holding an entry that cannot be written back")
-            << QStringList{"--import", vcard("v3-two-cards.vcf")} << fixture("control-name.ini")
-            << 1
+            << QStringList{"--import", fixturePath("vcard/v3-two-cards.vcf")}
+            << fixture("control-name.ini") << 1
             << "Le fichier ne peut pas être réenregistré tel quel : le nom de l'anniversaire n° 2 "
                "est vide. L'import n'est pas enregistré, pour n'en rien perdre.\n";
         QTest::newRow("a data file holding lines no section takes")
-            << QStringList{"--import", vcard("v3-two-cards.vcf")} << fixture("hole.ini") << 1
+            << QStringList{"--import", fixturePath("vcard/v3-two-cards.vcf")} << fixture("hole.ini")
+            << 1
             << "Kelbo ne sait pas lire les lignes 14 à 16 et 20 à 23 du fichier de données (la "
                "première contient : « 03 »). L'import n'est pas enregistré, pour n'en rien "
                "perdre.\n";
         QTest::newRow("a data file holding more than a table can")
-            << QStringList{"--import", vcard("v3-two-cards.vcf")} << crowded << 1
+            << QStringList{"--import", fixturePath("vcard/v3-two-cards.vcf")} << crowded << 1
             << "Le fichier contient plus de 1000 entrées dans une liste : seules les 1000 "
                "premières peuvent être chargées. L'import n'est pas enregistré, pour n'en rien "
                "perdre.\n";
@@ -288,7 +279,8 @@ private slots:
         QSignalSpy reloads(&running, &SingleInstance::reloadRequested);
         QSignalSpy asked(&running, &SingleInstance::reloadAsked);
 
-        const Run run = kelbo(config, {QStringLiteral("--import"), vcard("v3-two-cards.vcf")});
+        const Run run =
+            kelbo(config, {QStringLiteral("--import"), fixturePath("vcard/v3-two-cards.vcf")});
         QCOMPARE(run.err, err);
         QCOMPARE(run.out, out);
         QCOMPARE(run.status, status);
@@ -312,8 +304,10 @@ private slots:
         SingleInstance running(config.filePath(QStringLiteral("kelbo")));
         QVERIFY(running.claim());
         QSignalSpy asked(&running, &SingleInstance::reloadAsked);
-        QCOMPARE(kelbo(config, {"--import", vcard("v3-two-cards.vcf"), "--dry-run"}).status, 0);
-        QCOMPARE(kelbo(config, {"--import", vcard("binary-junk.vcf")}).status, 0);
+        QCOMPARE(
+            kelbo(config, {"--import", fixturePath("vcard/v3-two-cards.vcf"), "--dry-run"}).status,
+            0);
+        QCOMPARE(kelbo(config, {"--import", fixturePath("vcard/binary-junk.vcf")}).status, 0);
         QTest::qWait(100);
         QCOMPARE(asked.size(), 0);
     }

@@ -16,7 +16,6 @@
 
 namespace
 {
-const QDate Today(2026, 3, 12);
 const QByteArray Settings551 = "Kelbodates\r\n\r\n[Configuration]\r\n 5 \r\n 1 \r\n 1 \r\n\r\n";
 const QByteArray Gap = "\r\n\r\n\r\n\r\n\r\n";
 
@@ -51,12 +50,6 @@ QString birthdayToday(const QString &name, int age)
 QString appointmentIn(int days, const QString &text)
 {
     return QStringLiteral("Plus que %1 jours pour : %2").arg(days).arg(text);
-}
-
-QString describe(const Entry &e)
-{
-    return QStringList{e.day.toText(), e.month.toText(), e.year.toText(), e.name.toText()}.join(
-        u'|');
 }
 } // namespace
 

@@ -60,8 +60,7 @@ private slots:
             const Umask mask{mode_t(umask)};
             const SaveResult saved = SaveDataFile(path, Settings::defaults(), Birthdays, {});
             QVERIFY2(saved.ok, qPrintable(saved.error));
-            const SaveResult sound =
-                installSoundSwitch(QStringLiteral(KELBO_FIXTURES) + QStringLiteral("/example.ini"));
+            const SaveResult sound = installSoundSwitch(fixturePath(QStringLiteral("example.ini")));
             QVERIFY2(sound.ok, qPrintable(sound.error));
         }
         QCOMPARE(modeOf(root.filePath(QStringLiteral("config"))), mode_t(0700));
@@ -84,7 +83,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("mon propre son");
         file.close();
-        QVERIFY(installSoundSwitch(QStringLiteral(KELBO_FIXTURES "/example.ini")).ok);
+        QVERIFY(installSoundSwitch(fixturePath(QStringLiteral("example.ini"))).ok);
         QCOMPARE(QDir(kelboFolder()).entryList(QDir::Files), QStringList{"KELSND.WAV"});
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("mon propre son"));

@@ -15,20 +15,6 @@
 
 namespace
 {
-const QDate Today(2026, 3, 12);
-
-QStringList describe(const EntryTable &table)
-{
-    QStringList entries;
-    for (int i = 1; i <= table.count(); ++i) {
-        const Entry &e = table.at(i);
-        entries +=
-            QStringList{e.day.toText(), e.month.toText(), e.year.toText(), e.name.toText()}.join(
-                u'|');
-    }
-    return entries;
-}
-
 struct Case {
     const char *name;
     QByteArray bytes;

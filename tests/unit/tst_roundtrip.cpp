@@ -325,6 +325,8 @@ private slots:
             QCOMPARE(bytes, text.toUtf8());
         else if (isAscii(singleBytes) || !isUtf8(singleBytes))
             QCOMPARE(bytes, singleBytes);
+        else
+            QCOMPARE(bytes, text.toUtf8());
 
         const EditorTables loaded = LoadEditorTables(bytes);
         QVERIFY(!loaded.saveRefused());

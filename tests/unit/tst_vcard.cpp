@@ -45,6 +45,18 @@ private:
         return filter.takeKept();
     }
 
+    // The contacts read from the bytes through the filter are the expected ones, whatever the
+    // pieces the filter is fed in.
+    static void readInPieces(const QByteArray &bytes, const QStringList &expected)
+    {
+        for (const qsizetype chunk : {1, 2, 3, 7, 4096}) {
+            const QStringList read = described(readVCards(filtered(bytes, chunk)));
+            if (read != expected)
+                qWarning("fed in pieces of %lld bytes", qlonglong(chunk));
+            QCOMPARE(read, expected);
+        }
+    }
+
     // The contacts as "name: birthday / anniversary" lines, for readable failures.
     static QStringList described(const QList<VCardContact> &contacts)
     {
@@ -473,12 +485,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, contacts);
         QCOMPARE(described(readVCards(bytes)), contacts);
-        for (const qsizetype chunk : {1, 2, 3, 7, 4096}) {
-            const QStringList read = described(readVCards(filtered(bytes, chunk)));
-            if (read != contacts)
-                qWarning("fed in pieces of %lld bytes", qlonglong(chunk));
-            QCOMPARE(read, contacts);
-        }
+        readInPieces(bytes, contacts);
     }
 
     // Every fixture reads the same through the filter, whatever pieces it is fed in.
@@ -486,7 +493,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         const QStringList files =
-            QDir(QStringLiteral(KELBO_FIXTURES "/vcard")).entryList(QDir::Files, QDir::Name);
+            QDir(fixturePath(QStringLiteral("vcard"))).entryList(QDir::Files, QDir::Name);
         QVERIFY(files.size() >= 20);
         for (const QString &file : files)
             QTest::newRow(qPrintable(file)) << file;
@@ -496,13 +503,7 @@ private slots:
     {
         QFETCH(QString, file);
         const QByteArray bytes = vcard(file);
-        const QStringList whole = described(readVCards(bytes));
-        for (const qsizetype chunk : {1, 2, 3, 7, 4096}) {
-            const QStringList read = described(readVCards(filtered(bytes, chunk)));
-            if (read != whole)
-                qWarning("fed in pieces of %lld bytes", qlonglong(chunk));
-            QCOMPARE(read, whole);
-        }
+        readInPieces(bytes, described(readVCards(bytes)));
     }
 
     // What the filter drops, and what it keeps of each kind of file.

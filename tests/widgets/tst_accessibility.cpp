@@ -4,10 +4,8 @@
 // or Space on a line of the main window's lists.
 
 #include "data/paths.h"
-#include "main/modicone.h"
-#include "main/principal.h"
+#include "program.h"
 #include "tst_configsupport.h"
-#include "windowfakes.h"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -26,33 +24,8 @@ QAccessibleInterface *accessible(QObject *object)
     return iface;
 }
 
-// The main window with stand-ins for the date, the sounds, the message boxes and the tray.
-struct MainWindow {
-    MainWindow()
-        : tray([] { return TrayPresence::Kind::XEmbed; }, Modicone::defaultFrameNames()),
-          principal(state, messages, alerts, clock, tray, notifications)
-    {
-    }
-
-    template <typename T = QWidget> T *control(const char *name)
-    {
-        T *found = principal.findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-
-    KelboState state;
-    ScriptedMessages messages;
-    CountingAlerts alerts;
-    FixedClock clock{Today};
-    Modicone tray;
-    RecordingNotifications notifications;
-    Principal principal;
-};
-
 // The main window over a fixture, its start done and on screen.
-void startMainWindow(MainWindow &w, const QString &fixtureName)
+void startMainWindow(Program &w, const QString &fixtureName)
 {
     QFile::remove(dataFilePath());
     writeFile(dataFilePath(), fixture(fixtureName));
@@ -135,7 +108,7 @@ private slots:
         QFETCH(QAccessible::Role, role);
         QFETCH(QString, name);
         QFETCH(QString, description);
-        MainWindow w;
+        Program w;
         startMainWindow(w, QStringLiteral("window-lists.ini"));
         QObject *object = control == QLatin1String("Principal")
                               ? &w.principal
@@ -148,7 +121,7 @@ private slots:
 
     void mainWindowEveryControlNamed()
     {
-        MainWindow w;
+        Program w;
         startMainWindow(w, QStringLiteral("window-lists.ini"));
         checkEveryControlNamed(&w.principal);
     }
@@ -452,7 +425,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QStringList, texts);
-        MainWindow w;
+        Program w;
         startMainWindow(w, QStringLiteral("window-lists.ini"));
         auto *box = w.control<QListWidget>(qPrintable(list));
         box->setCurrentRow(row, QItemSelectionModel::Clear);
@@ -474,7 +447,7 @@ private slots:
     // Down moves to the next line and Enter shows it: the keyboard alone reaches every line.
     void keyboardWalksAList()
     {
-        MainWindow w;
+        Program w;
         startMainWindow(w, QStringLiteral("window-lists.ini"));
         auto *list = w.control<QListWidget>("List3");
         list->setFocus();

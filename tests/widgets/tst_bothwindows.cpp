@@ -3,16 +3,12 @@
 // pass while the configuration window is open on a first run, the save that ends a first run
 // with the start-up display that follows it, and the lists as every kind of pass shows them.
 #include "config/config.h"
+#include "data/datafile.h"
 #include "data/editortables.h"
 #include "data/paths.h"
-#include "data/state.h"
 #include "desktop/configurationopener.h"
-#include "main/daywatch.h"
-#include "main/modicone.h"
-#include "main/principal.h"
-#include "scriptedmessages.h"
-#include "testsupport.h"
-#include "windowfakes.h"
+#include "program.h"
+#include "tst_configsupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,24 +28,9 @@
 
 namespace
 {
-const QDate Today(2026, 3, 12);
-
-template <typename T> T *control(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-// The program's windows with stand-ins for the date, the sounds, the message boxes and the tray.
-struct Program {
-    Program()
-        : tray([] { return TrayPresence::Kind::XEmbed; }, Modicone::defaultFrameNames()),
-          principal(state, messages, alerts, clock, tray, notifications),
-          opener(state, messages, clock, principal)
-    {
-    }
+// The main window with the configuration window's opener, as the program wires them.
+struct BothWindows : Program {
+    ConfigurationOpener opener{state, messages, clock, principal};
 
     Config *config() const { return opener.window(); }
 
@@ -57,34 +38,8 @@ struct Program {
     void add(int tab, const QString &name, const QString &day, const QString &month,
              const QString &year)
     {
-        config()->findChild<QTabWidget *>(QStringLiteral("SSTab1"))->setCurrentIndex(tab);
-        QPushButton *add = control<QPushButton>(config(), tab == 1 ? "Command1" : "Command3");
-        add->click();
-        const char *boxes[2][4] = {{"Text2", "Text4", "Text3", "Text5"},
-                                   {"Text1", "Text7", "Text8", "Text9"}};
-        const QString values[4] = {name, day, month, year};
-        for (int i = 0; i < 4; ++i) {
-            QLineEdit *box = control<QLineEdit>(config(), boxes[tab - 1][i]);
-            box->setFocus();
-            for (const QChar c : values[i]) {
-                const QChar upper = c.toUpper();
-                const bool plain = (upper >= u'A' && upper <= u'Z') || c.isDigit();
-                QTest::sendKeyEvent(QTest::Click, box,
-                                    plain ? Qt::Key(upper.unicode()) : Qt::Key_unknown, QString(c),
-                                    Qt::NoModifier);
-            }
-        }
-        add->click();
+        addRecord(config(), tab, name, day, month, year);
     }
-
-    KelboState state;
-    ScriptedMessages messages;
-    CountingAlerts alerts;
-    FixedClock clock{Today};
-    Modicone tray;
-    RecordingNotifications notifications;
-    Principal principal;
-    ConfigurationOpener opener;
 };
 
 // Runs a step at the moment a window is shown, once.
@@ -130,7 +85,7 @@ private slots:
     void firstRunPassKeepsTheWindowsTables()
     {
         QFETCH(QString, pass);
-        Program p;
+        BothWindows p;
         p.principal.Form_Load();
         QPointer<Config> config = p.config();
         QVERIFY(config && config->isVisible());
@@ -184,7 +139,7 @@ private slots:
     void firstSaveClosesBeforeTheDisplay()
     {
         QFETCH(QString, during);
-        Program p;
+        BothWindows p;
         p.principal.Form_Load();
         QPointer<Config> first = p.config();
         QVERIFY(first);
@@ -233,7 +188,7 @@ private slots:
         QCOMPARE(control<QListWidget>(&p.principal, "List2")->count(), 1);
         QCOMPARE(control<QListWidget>(&p.principal, "List2")->item(0)->text(),
                  QStringLiteral("C'est l'anniversaire de Zoé pour ses 36 ans"));
-        QCOMPARE(p.messages.texts().count(QStringLiteral("Etes-vous sur de vouloir enregistrer ?")),
+        QCOMPARE(p.messages.texts().count(SaveQuestion),
                  during == QLatin1String("Command5") ? 2 : 1);
         QCOMPARE(p.messages.texts().size(), during == QLatin1String("Command5") ? 2 : 1);
     }
@@ -265,7 +220,7 @@ private slots:
         QFETCH(QString, firstLine);
         QDir().mkpath(kelboFolder());
         writeFile(dataFilePath(), fixture(QStringLiteral("window-full-lists.ini")));
-        Program p;
+        BothWindows p;
         // Midnight brings the fixture's day; the other passes run on it.
         const bool midnight = pass == QLatin1String("midnight");
         p.clock.date = midnight ? Today.addDays(-1) : Today;
@@ -298,7 +253,7 @@ private slots:
             control<QPushButton>(p.config(), "Command5")->click();
         } else {
             p.clock.date = Today;
-            p.principal.findChild<DayWatch *>(QStringLiteral("DayWatch"))->check();
+            p.dayWatch()->check();
         }
         QTRY_COMPARE(p.alerts.beeps, beeps + 1);
         QVERIFY(p.principal.isVisible());
@@ -326,14 +281,14 @@ private slots:
         QFETCH(QString, from);
         QDir().mkpath(kelboFolder());
         writeFile(dataFilePath(), fixture(QStringLiteral("window-lists.ini")));
-        Program p;
+        BothWindows p;
         p.principal.Form_Load();
         emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
         const auto open = [&] {
             if (from == QLatin1String("Command1"))
                 QTest::mouseClick(control<QPushButton>(&p.principal, "Command1"), Qt::LeftButton);
             else
-                p.principal.findChild<QAction *>(QStringLiteral("configuration"))->trigger();
+                p.control<QAction>("configuration")->trigger();
         };
         open();
         QPointer<Config> config = p.config();

@@ -13,11 +13,6 @@ class TestConfigDrop : public QObject
     Q_OBJECT
 
 private:
-    static QString vcard(const char *name)
-    {
-        return QStringLiteral(KELBO_FIXTURES "/vcard/") + QLatin1String(name);
-    }
-
     // Drags path over the window and drops it; whether the window took the drag.
     static bool drop(QWidget *window, const QString &path)
     {
@@ -41,10 +36,10 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("shown"); // the record on show in that tab
 
-        QTest::newRow("birthdays") << vcard("v3-two-cards.vcf") << "2 anniversaires ajoutés" << 1
-                                   << "Marie Curie|07|11|1967";
+        QTest::newRow("birthdays") << fixturePath("vcard/v3-two-cards.vcf")
+                                   << "2 anniversaires ajoutés" << 1 << "Marie Curie|07|11|1967";
         QTest::newRow("only a wedding anniversary is new")
-            << vcard("v4-yearless-anniversary.vcf")
+            << fixturePath("vcard/v4-yearless-anniversary.vcf")
             << "Aucun anniversaire ajouté, 1 anniversaire de mariage ajouté, 2 déjà présents" << 2
             << "Anniversaire de mariage : Paul Martin|11|06|????";
     }
@@ -85,7 +80,7 @@ private slots:
     {
         ConfigHarness h;
         Config *window = h.open(QStringLiteral("example.ini"));
-        QVERIFY(!drop(window, QStringLiteral(KELBO_FIXTURES "/example.ini")));
+        QVERIFY(!drop(window, fixturePath(QStringLiteral("example.ini"))));
         QVERIFY(h.messages.shown.isEmpty());
     }
 };

@@ -42,14 +42,6 @@ class TestConfigEdit : public QObject
     Q_OBJECT
 
 private:
-    static void saveWithYes(ConfigHarness &h)
-    {
-        h.messages.answer({true});
-        h.button("Command5")->click();
-        QCOMPARE(h.savedCount, 1);
-        QTRY_VERIFY(!h.window);
-    }
-
     // The window is browsing on tab: captions back, boxes locked, the buttons and bar on.
     static void verifyBrowsing(const ConfigHarness &h, int tab)
     {
@@ -200,7 +192,7 @@ private slots:
         h.open(QStringLiteral("example.ini"));
         h.startAdd(tab);
         h.box(qPrintable(start))->setFocus();
-        ConfigHarness::type(keys);
+        typeKeys(keys);
         QTEST(tab == 1 ? h.birthdayShown() : h.appointmentShown(), "boxes");
         QTEST(h.focusName(), "focus");
     }
@@ -222,12 +214,12 @@ private slots:
         QLineEdit *name = h.box(tab == 1 ? "Text2" : "Text1");
         QLineEdit *day = h.box(tab == 1 ? "Text4" : "Text7");
         day->setFocus();
-        ConfigHarness::type(QStringLiteral("12"));
+        typeKeys(QStringLiteral("12"));
         name->setFocus();
-        ConfigHarness::type(QStringLiteral("Jo\r"));
+        typeKeys(QStringLiteral("Jo\r"));
         QCOMPARE(QApplication::focusWidget(), day);
         QCOMPARE(day->selectedText(), QStringLiteral("12"));
-        ConfigHarness::type(QStringLiteral("3"));
+        typeKeys(QStringLiteral("3"));
         QCOMPARE(day->text(), QStringLiteral("3"));
     }
 
@@ -345,7 +337,7 @@ private slots:
         h.button(controlsOf(tab).add)->click();
         QVERIFY2(h.messages.shown.isEmpty(), qPrintable(h.messages.texts().join(u'\n')));
 
-        saveWithYes(h);
+        h.saveWithYes();
         const EditorTables saved = LoadEditorTables(readAll(h.path()));
         const EntryTable &table = tab == 1 ? saved.BirthdayTable : saved.AppointmentTable;
         QCOMPARE(saved.BirthdayTable.count() + saved.AppointmentTable.count(), 3);
@@ -362,65 +354,60 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
 
-        const QString noName = QStringLiteral("Veuillez entrer un nom");
-        const QString badDay = QStringLiteral("Veuillez entrer un jour compris entre 1 et 31");
-        const QString badMonth = QStringLiteral("Veuillez entrer un mois compris entre 1 et 12");
-        const QString noSuchDay = QStringLiteral("Veuillez entrer un jour qui existe dans ce mois");
-
         QTest::newRow("no name") << 1 << ""
                                  << "15"
-                                 << "03" << noName << "Text2";
+                                 << "03" << Refusal::NoName << "Text2";
         QTest::newRow("blanks only") << 1 << "   "
                                      << "15"
-                                     << "03" << noName << "Text2";
+                                     << "03" << Refusal::NoName << "Text2";
         QTest::newRow("no day") << 1 << "Paul"
                                 << ""
-                                << "03" << badDay << "Text4";
+                                << "03" << Refusal::BadDay << "Text4";
         QTest::newRow("day 0") << 1 << "Paul"
                                << "0"
-                               << "03" << badDay << "Text4";
+                               << "03" << Refusal::BadDay << "Text4";
         QTest::newRow("day 00") << 1 << "Paul"
                                 << "00"
-                                << "03" << badDay << "Text4";
+                                << "03" << Refusal::BadDay << "Text4";
         QTest::newRow("day 32") << 1 << "Paul"
                                 << "32"
-                                << "03" << badDay << "Text4";
+                                << "03" << Refusal::BadDay << "Text4";
         QTest::newRow("no month") << 1 << "Paul"
                                   << "15"
-                                  << "" << badMonth << "Text3";
+                                  << "" << Refusal::BadMonth << "Text3";
         QTest::newRow("month 0") << 1 << "Paul"
                                  << "15"
-                                 << "0" << badMonth << "Text3";
+                                 << "0" << Refusal::BadMonth << "Text3";
         QTest::newRow("month 13") << 1 << "Paul"
                                   << "15"
-                                  << "13" << badMonth << "Text3";
+                                  << "13" << Refusal::BadMonth << "Text3";
         QTest::newRow("31 April") << 1 << "Paul"
                                   << "31"
-                                  << "04" << noSuchDay << "Text4";
+                                  << "04" << Refusal::NoSuchDay << "Text4";
         QTest::newRow("30 February") << 1 << "Paul"
                                      << "30"
-                                     << "2" << noSuchDay << "Text4";
+                                     << "2" << Refusal::NoSuchDay << "Text4";
         QTest::newRow("31 November") << 1 << "Paul"
                                      << "31"
-                                     << "11" << noSuchDay << "Text4";
+                                     << "11" << Refusal::NoSuchDay << "Text4";
         QTest::newRow("the name is checked first") << 1 << ""
                                                    << "32"
-                                                   << "13" << noName << "Text2";
+                                                   << "13" << Refusal::NoName << "Text2";
         QTest::newRow("then the day") << 1 << "Paul"
                                       << "32"
-                                      << "13" << badDay << "Text4";
+                                      << "13" << Refusal::BadDay << "Text4";
         QTest::newRow("appointment: no text") << 2 << " "
                                               << "15"
-                                              << "03" << noName << "Text1";
+                                              << "03" << Refusal::NoName << "Text1";
         QTest::newRow("appointment: day 32") << 2 << "RDV"
                                              << "32"
-                                             << "03" << badDay << "Text7";
+                                             << "03" << Refusal::BadDay << "Text7";
         QTest::newRow("appointment: month 13") << 2 << "RDV"
                                                << "1"
-                                               << "13" << badMonth << "Text8";
+                                               << "13" << Refusal::BadMonth << "Text8";
         QTest::newRow("appointment: 31 June") << 2 << "RDV"
                                               << "31"
-                                              << "06" << noSuchDay << "Text7";
+                                              << "06" << Refusal::NoSuchDay << "Text7";
     }
 
     void addRefusals()
@@ -495,10 +482,7 @@ private slots:
             verifyBrowsing(h, tab);
             return;
         }
-        QCOMPARE(h.messages.texts(),
-                 QStringList{QStringLiteral("Veuillez entrer une année de naissance entre 1000 et "
-                                            "%1, ou 0 si elle est inconnue")
-                                 .arg(thisYear)});
+        QCOMPARE(h.messages.texts(), QStringList{Refusal::badBirthYear(thisYear)});
         QVERIFY(!h.messages.shown[0].question);
         QCOMPARE(h.focusName(), QStringLiteral("Text5"));
         QCOMPARE(table.count(), 1);

@@ -66,12 +66,27 @@ bool holds(const QImage &image, const QColor &color)
     return false;
 }
 
+// A widget's pixels as it draws itself.
+QImage drawn(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 // The label as the window draws it, on whatever lies behind it.
 QImage drawn(QWidget *window, const QLabel *label)
 {
     return window->grab(QRect(label->mapTo(window, QPoint()), label->size()))
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The configuration window over a fixture on the named palette, showing the tab.
+void openOnPalette(ConfigHarness &h, const QString &paletteName, const QString &fixtureName,
+                   int tab)
+{
+    QApplication::setPalette(namedPalette(paletteName));
+    h.open(fixtureName);
+    h.tabs()->setCurrentIndex(tab);
 }
 
 const QColor DarkRed(0x80, 0, 0);
@@ -192,10 +207,8 @@ private slots:
         QFETCH(QString, paletteName);
         QFETCH(QString, label);
         QFETCH(QColor, original);
-        QApplication::setPalette(namedPalette(paletteName));
         ConfigHarness h;
-        h.open(QStringLiteral("example.ini"));
-        h.tabs()->setCurrentIndex(0);
+        openOnPalette(h, paletteName, QStringLiteral("example.ini"), 0);
         const QLabel *shown = h.child<QLabel>(qPrintable(label));
 
         const QPalette palette = shown->palette();
@@ -295,20 +308,18 @@ private slots:
         QFETCH(QString, paletteName);
         QFETCH(QString, bar);
         QFETCH(int, tab);
-        QApplication::setPalette(namedPalette(paletteName));
         ConfigHarness h;
-        h.open(QStringLiteral("window-lists.ini"));
-        h.tabs()->setCurrentIndex(tab);
+        openOnPalette(h, paletteName, QStringLiteral("window-lists.ini"), tab);
         QScrollBar *scrollBar = h.bar(qPrintable(bar));
         QPushButton *elsewhere = h.button("Command6");
         const QRect place = scrollBar->geometry();
 
         elsewhere->setFocus(Qt::TabFocusReason);
         QVERIFY(!scrollBar->hasFocus());
-        const QImage unfocused = scrollBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage unfocused = drawn(scrollBar);
         scrollBar->setFocus(Qt::TabFocusReason);
         QVERIFY(scrollBar->hasFocus());
-        const QImage focused = scrollBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage focused = drawn(scrollBar);
         QCOMPARE(scrollBar->geometry(), place);
         QCOMPARE(focused.size(), unfocused.size());
 
@@ -328,7 +339,7 @@ private slots:
                      QStringLiteral("%1 pixels changed by 3:1, %2 needed").arg(changed).arg(band)));
 
         elsewhere->setFocus(Qt::TabFocusReason);
-        QCOMPARE(scrollBar->grab().toImage().convertToFormat(QImage::Format_RGB32), unfocused);
+        QCOMPARE(drawn(scrollBar), unfocused);
     }
 };
 

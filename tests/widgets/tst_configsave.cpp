@@ -18,8 +18,6 @@
 
 namespace
 {
-const QString SaveQuestion = QStringLiteral("Etes-vous sur de vouloir enregistrer ?");
-
 QByteArray settingsLines(int delay, int show, int active)
 {
     return QStringLiteral("[Configuration]\r\n %1 \r\n %2 \r\n %3 \r\n")
@@ -39,13 +37,12 @@ private:
     // told the main window, so that the pass that follows never runs inside the window's handler.
     static void saveWithYes(ConfigHarness &h)
     {
-        h.messages.answer({true});
-        h.button("Command5")->click();
+        h.saveWithYes();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(h.messages.texts(), QStringList{SaveQuestion});
         QVERIFY(h.messages.shown[0].question);
-        QCOMPARE(h.savedCount, 1);
         QVERIFY(!h.visibleWhenSaved);
-        QTRY_VERIFY(!h.window);
     }
 
 private slots:

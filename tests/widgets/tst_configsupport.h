@@ -5,6 +5,10 @@
 // with scripted message boxes, and ways to reach its controls and type into it.
 
 #include "config/config.h"
+#include "controls.h"
+#include "data/datafile.h"
+#include "data/editortables.h"
+#include "data/paths.h"
 #include "fixedclock.h"
 #include "scan/scan.h"
 #include "scriptedmessages.h"
@@ -23,8 +27,48 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The day the tests live on: 12 March 2026.
-inline const QDate Today(2026, 3, 12);
+// The question "Enregistrer config" asks.
+inline const QString SaveQuestion = QStringLiteral("Etes-vous sur de vouloir enregistrer ?");
+
+// The four boxes of a record view, name, day, month and year, of the birthday (1) and the
+// appointment (2) tab.
+inline const char *const RecordBoxes[2][4] = {{"Text2", "Text4", "Text3", "Text5"},
+                                              {"Text1", "Text7", "Text8", "Text9"}};
+
+// Clicks "Ajouter" on the birthday (1) or appointment (2) tab, the window made active first as a
+// user's click into it does, so that the keys typed next reach its boxes.
+inline void startAdd(Config *window, int tab)
+{
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            qFatal("the configuration window did not become active");
+    }
+    control<QTabWidget>(window, "SSTab1")->setCurrentIndex(tab);
+    control<QPushButton>(window, tab == 1 ? "Command1" : "Command3")->click();
+}
+
+// Types the four boxes of an add in progress, each emptied and given the focus first.
+inline void fillRecord(Config *window, int tab, const QString &name, const QString &day,
+                       const QString &month, const QString &year)
+{
+    const QString values[4] = {name, day, month, year};
+    for (int i = 0; i < 4; ++i) {
+        auto *box = control<QLineEdit>(window, RecordBoxes[tab - 1][i]);
+        box->clear();
+        box->setFocus();
+        typeKeys(values[i]);
+    }
+}
+
+// A whole add: "Ajouter", the four boxes, "Ok".
+inline void addRecord(Config *window, int tab, const QString &name, const QString &day,
+                      const QString &month, const QString &year)
+{
+    startAdd(window, tab);
+    fillRecord(window, tab, name, day, month, year);
+    control<QPushButton>(window, tab == 1 ? "Command1" : "Command3")->click();
+}
 
 // The window's mode as the tests name the tables: "1" while a birthday is being added, "2"
 // while an appointment is, "-" while browsing.
@@ -56,13 +100,7 @@ public:
 
     QString path() const { return dir.filePath(QStringLiteral("kelbo/Kelbconf.ini")); }
 
-    void writeFile(const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(path()).absolutePath());
-        QFile file(path());
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the data file");
-    }
+    void writeFile(const QByteArray &bytes) { ::writeFile(path(), bytes); }
 
     // Opens the window the way the application does: the settings come from the main window's
     // pass over the file, or are the first run's defaults when there is no file.
@@ -99,10 +137,7 @@ public:
 
     template <typename T = QWidget> T *child(const char *name) const
     {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return control<T>(window, name);
     }
 
     QLineEdit *box(const char *name) const { return child<QLineEdit>(name); }
@@ -110,15 +145,25 @@ public:
     QScrollBar *bar(const char *name) const { return child<QScrollBar>(name); }
     QTabWidget *tabs() const { return child<QTabWidget>("SSTab1"); }
 
-    // The four boxes of a record view, name first, as one line: "Marie|15|03|1970".
-    QString shown(const char *name, const char *day, const char *month, const char *year) const
+    // The four boxes of a tab's record view as one line: "Marie|15|03|1970".
+    QString shown(int tab) const
     {
-        return QStringList{box(name)->text(), box(day)->text(), box(month)->text(),
-                           box(year)->text()}
-            .join(u'|');
+        QStringList texts;
+        for (const char *name : RecordBoxes[tab - 1])
+            texts.append(box(name)->text());
+        return texts.join(u'|');
     }
-    QString birthdayShown() const { return shown("Text2", "Text4", "Text3", "Text5"); }
-    QString appointmentShown() const { return shown("Text1", "Text7", "Text8", "Text9"); }
+    QString birthdayShown() const { return shown(1); }
+    QString appointmentShown() const { return shown(2); }
+
+    // Answers Yes to the save question and waits for the window to save, once, and close.
+    void saveWithYes()
+    {
+        messages.answer({true});
+        button("Command5")->click();
+        QCOMPARE(savedCount, 1);
+        QTRY_VERIFY(!window);
+    }
 
     QString focusName() const
     {
@@ -126,60 +171,17 @@ public:
         return focus ? focus->objectName() : QString();
     }
 
-    // Types keys as a user does, each to whichever box has the focus at that moment: '\b' is
-    // backspace, '\r' is Enter, any other character is typed as it stands.
-    static void type(const QString &keys)
-    {
-        for (const QChar c : keys) {
-            QWidget *target = QApplication::focusWidget();
-            if (!target)
-                qFatal("no box has the focus");
-            if (c == u'\b')
-                QTest::keyClick(target, Qt::Key_Backspace);
-            else if (c == u'\r')
-                QTest::keyClick(target, Qt::Key_Return);
-            else
-                QTest::sendKeyEvent(QTest::Click, target, keyOf(c), QString(c), Qt::NoModifier);
-        }
-    }
+    void startAdd(int tab) { ::startAdd(window, tab); }
 
-    // Clicks "Ajouter" on the birthday (1) or appointment (2) tab.
-    void startAdd(int tab)
-    {
-        tabs()->setCurrentIndex(tab);
-        button(tab == 1 ? "Command1" : "Command3")->click();
-    }
-
-    // Types the four boxes of an add in progress, each emptied and given the focus first.
     void fill(int tab, const QString &name, const QString &day, const QString &month,
               const QString &year)
     {
-        const char *names[2][4] = {{"Text2", "Text4", "Text3", "Text5"},
-                                   {"Text1", "Text7", "Text8", "Text9"}};
-        const QString values[4] = {name, day, month, year};
-        for (int i = 0; i < 4; ++i) {
-            QLineEdit *target = box(names[tab - 1][i]);
-            target->clear();
-            target->setFocus();
-            type(values[i]);
-        }
+        fillRecord(window, tab, name, day, month, year);
     }
 
-    // A whole add: "Ajouter", the four boxes, "Ok".
     void add(int tab, const QString &name, const QString &day, const QString &month,
              const QString &year)
     {
-        startAdd(tab);
-        fill(tab, name, day, month, year);
-        button(tab == 1 ? "Command1" : "Command3")->click();
-    }
-
-private:
-    static Qt::Key keyOf(QChar c)
-    {
-        const QChar upper = c.toUpper();
-        if ((upper >= u'A' && upper <= u'Z') || (upper >= u'0' && upper <= u'9'))
-            return Qt::Key(upper.unicode());
-        return c == u' ' ? Qt::Key_Space : Qt::Key_unknown;
+        addRecord(window, tab, name, day, month, year);
     }
 };

@@ -11,6 +11,7 @@
 #include "main/modicone.h"
 #include "main/notifications.h"
 #include "main/principal.h"
+#include "program.h"
 #include "scan/scan.h"
 #include "scriptedmessages.h"
 #include "testsupport.h"
@@ -42,8 +43,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The fixtures' lists are written for this Thursday.
-inline const QDate Today(2026, 3, 12);
 // The wait for a tray, shortened from its 30 seconds.
 inline constexpr int GraceMs = 300;
 
@@ -108,47 +107,6 @@ protected:
             events.append(event->type());
         return false;
     }
-};
-
-// The main window with stand-ins for the date, the sounds, the message boxes and the tray's
-// presence. `trayKind` is the tray the desktop has at each look; a test may change it.
-struct Program {
-    explicit Program(bool trayAvailable = true,
-                     const QStringList &frames = Modicone::defaultFrameNames())
-        : trayKind(trayAvailable ? TrayPresence::Kind::XEmbed : TrayPresence::Kind::None),
-          tray(
-              [this] {
-                  ++trayLooks;
-                  return trayKind;
-              },
-              frames),
-          principal(state, messages, alerts, clock, tray, notifications)
-    {
-    }
-
-    template <typename T> T *control(const char *name)
-    {
-        T *found = principal.findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QListWidget *list(const char *name) { return control<QListWidget>(name); }
-    QTimer *timer1() { return control<QTimer>("Timer1"); }
-    QMenu *edition() { return control<QMenu>("edition"); }
-    DayWatch *dayWatch() { return control<DayWatch>("DayWatch"); }
-
-    void tick() { QMetaObject::invokeMethod(timer1(), "timeout"); }
-
-    TrayPresence::Kind trayKind;
-    int trayLooks = 0;
-    KelboState state;
-    ScriptedMessages messages;
-    CountingAlerts alerts;
-    FixedClock clock{Today};
-    Modicone tray;
-    RecordingNotifications notifications;
-    Principal principal;
 };
 
 // What the notifications carried: "tray: text", or "bus PICTURE: text"; a title other than
