@@ -87,7 +87,7 @@ mv "$scratch/ics.away" "$ics"
 for library in "$gui=kelbo_gui_main" "$(dirname "$gui")/libkelbo-sound.so=kelbo_sound_new_player" \
     "$ics=kelbo_ics_export"; do
     exported=$(nm -D --defined-only "${library%=*}" | awk '{ print $3 }')
-    [[ $exported == "${library##*=}" ]] || fail "${library%=*} exports: $(echo $exported)"
+    [[ $exported == "${library##*=}" ]] || fail "${library%=*} exports: ${exported//$'\n'/ }"
 done
 
 menu=$dest$prefix/share/applications/kelbo.desktop
