@@ -165,7 +165,7 @@ private:
         std::optional<int> distance;
         if (r.year == 0)
             distance = daysToNextOccurrence(m_today, int(r.month), int(r.day));
-        else if (r.year == m_today.year || r.year == m_today.year + 1)
+        else if (r.year >= m_today.year && r.year <= m_today.year + 2)
             distance = daysToDate(m_today, int(r.year), int(r.month), int(r.day));
         if (!distance || *distance >= m_window)
             return;
