@@ -106,48 +106,40 @@ private:
                QStringLiteral(" jours pour : ") + text.toString();
     }
 
+    static QString birthdayLine(int distance, const QString &name, std::optional<qint64> age)
+    {
+        if (distance == 0) {
+            if (!age)
+                return QStringLiteral("C'est l'anniversaire ") + name +
+                       QStringLiteral(" aujourd'hui !");
+            return QStringLiteral("C'est l'anniversaire de ") + name +
+                   QStringLiteral(" pour ses ") + QString::number(*age) + QStringLiteral(" ans");
+        }
+        const QString ahead = QStringLiteral("Dans ") + QString::number(distance);
+        if (!age)
+            return ahead + QStringLiteral(" jours, on fetera l'anniversaire de ") + name;
+        return ahead + QStringLiteral(" jours, on fetera les ") + QString::number(*age) +
+               QStringLiteral(" ans de ") + name;
+    }
+
     void addBirthday(const Record &r)
     {
         const auto distance = daysToNextOccurrence(m_today, int(r.month), int(r.day));
         if (!distance || *distance >= m_window)
             return;
-        const auto make = [&]() -> Reminder {
+        const auto make = [&] {
             const QDate date = m_todayDate.addDays(*distance);
-            const qint64 age = date.year() - r.year;
+            // The lines of today tell the age for any year but 0, those to come for a year of 1
+            // or more.
+            const bool known = *distance == 0 ? r.year != 0 : r.year >= 1;
+            const auto age = known ? std::optional<qint64>(date.year() - r.year) : std::nullopt;
             const QString name = r.name.toString();
-            const QString ageText = QString::number(age);
-            if (*distance == 0) {
-                if (r.year == 0)
-                    return {Reminder::Kind::Birthday,
-                            name,
-                            date,
-                            0,
-                            std::nullopt,
-                            QStringLiteral("C'est l'anniversaire ") + name +
-                                QStringLiteral(" aujourd'hui !")};
-                return {Reminder::Kind::Birthday,
-                        name,
-                        date,
-                        0,
-                        age,
-                        QStringLiteral("C'est l'anniversaire de ") + name +
-                            QStringLiteral(" pour ses ") + ageText + QStringLiteral(" ans")};
-            }
-            const QString ahead = QStringLiteral("Dans ") + QString::number(*distance);
-            if (r.year >= 1)
-                return {Reminder::Kind::Birthday,
-                        name,
-                        date,
-                        *distance,
-                        age,
-                        ahead + QStringLiteral(" jours, on fetera les ") + ageText +
-                            QStringLiteral(" ans de ") + name};
-            return {Reminder::Kind::Birthday,
-                    name,
-                    date,
-                    *distance,
-                    std::nullopt,
-                    ahead + QStringLiteral(" jours, on fetera l'anniversaire de ") + name};
+            return Reminder{.kind = Reminder::Kind::Birthday,
+                            .name = name,
+                            .date = date,
+                            .days = *distance,
+                            .age = age,
+                            .line = birthdayLine(*distance, name, age)};
         };
         if (*distance == 0) {
             m_result.birthdayToday = true;
@@ -157,9 +149,10 @@ private:
         }
     }
 
-    // An appointment counts in its own year; one without a year (0) comes back every year. The
-    // tooltip names the last appointment of today, or else the last one ahead, wherever it
-    // stands in the file: its line is written once the pass is over.
+    // An appointment counts in its own year (today's or one of the two next, as far as the lists
+    // may look); one without a year (0) comes back every year. The tooltip names the last
+    // appointment of today, or else the last one ahead, wherever it stands in the file: its line
+    // is written once the pass is over.
     void addAppointment(const Record &r)
     {
         std::optional<int> distance;
@@ -171,12 +164,12 @@ private:
             return;
         const auto line = [&] { return appointmentLine(*distance, r.name); };
         keep(m_result.List3, m_result.List3Reminders, m_result.List3More, *distance, [&] {
-            return Reminder{Reminder::Kind::Appointment,
-                            r.name.toString(),
-                            m_todayDate.addDays(*distance),
-                            *distance,
-                            std::nullopt,
-                            line()};
+            return Reminder{.kind = Reminder::Kind::Appointment,
+                            .name = r.name.toString(),
+                            .date = m_todayDate.addDays(*distance),
+                            .days = *distance,
+                            .age = std::nullopt,
+                            .line = line()};
         });
         if (*distance == 0) {
             keep(m_result.appointmentsToday, m_result.appointmentsTodayMore, line);
