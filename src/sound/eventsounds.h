@@ -3,22 +3,27 @@
 
 #include "modules/loader.h"
 
-#include <QUrl>
-
 // The sound system lives in the kelbo-sound library, which the desktop program loads the first
-// time a clip is about to play: a day without a sound never loads the multimedia libraries (and
-// the sound server's client libraries they bring). This is what the two sides share.
+// time a sound is about to play: a day without a sound never loads the desktop's event-sound
+// library (libcanberra) and the sound server's client libraries it brings. This is what the two
+// sides share.
 
-// Plays one clip at a time; a clip asked for again while it plays starts it over. A clip that
-// cannot be played stays silent.
-class ClipPlayer
+// Plays sounds the way the desktop plays its event sounds: through the sound server as alerts,
+// at the desktop's alert volume, and not at all while the desktop has event sounds turned off.
+// Each kind of sound (a theme's event, a file) plays one at a time: asked for again while it
+// plays, it starts over; the two kinds never cut each other short.
+class EventSounds
 {
 public:
-    virtual ~ClipPlayer() = default;
-    virtual void play(const QUrl &clip) = 0;
+    virtual ~EventSounds() = default;
+    // The sound theme's event eventId ("bell"). Null when it plays or when the desktop has event
+    // sounds off; otherwise why it cannot play.
+    virtual const char *playEvent(const char *eventId) = 0;
+    // The sound file at path (WAV or Ogg Vorbis), the same way.
+    virtual const char *playFile(const char *path) = 0;
 };
 
 // The library's one entry point: a new player, owned by the caller.
-extern "C" ClipPlayer *kelbo_sound_new_player();
+extern "C" EventSounds *kelbo_sound_new_player();
 
 inline constexpr auto KelboSound = KELBO_MODULE("libkelbo-sound.so", kelbo_sound_new_player);
