@@ -3,6 +3,7 @@
 #include "eventsounds.h"
 
 #include <canberra.h>
+#include <cstdint>
 
 namespace
 {
