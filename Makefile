@@ -44,8 +44,8 @@ test: build
 # size up to the size limit, "kelbo --list" as a whole process against remind on the same entries
 # and /bin/true, then the GUI on a virtual display: its start against the data file's size up to
 # the limit and SIGTERM during the pass; start-up time, CPU time and memory against an empty
-# window, wake-ups while in the tray; last, the three ratios Kelbo aims at, side by side, PASS or
-# MISS.
+# window, wake-ups while in the tray; the three ratios Kelbo aims at, side by side, PASS or
+# MISS; last, the tray's peak memory after its birthday tune against the same tray without it.
 bench: build
 	$(BUILD_DIR)/bench/bench_scan
 	$(BUILD_DIR)/bench/bench_growth
@@ -53,6 +53,7 @@ bench: build
 	$(BUILD_DIR)/bench/bench_list --ratios $(BUILD_DIR)/bench/ratios.txt
 	bench/gui_growth.sh $(BUILD_DIR)
 	bench/gui_bench.sh $(BUILD_DIR) $(BUILD_DIR)/bench/ratios.txt
+	bench/gui_sound.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

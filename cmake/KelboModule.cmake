@@ -4,7 +4,8 @@
 # library folder, KELBO_MODULE_DIR from the folder of the kelbo executable, the same in the build
 # tree as once installed; each exports its one entry point only (ENTRY, the C function that its
 # header declares with KELBO_MODULE, modules/loader.h), so the copies of the static libraries
-# inside it stay private to it.
+# inside it stay private to it. Kelbo's data folder (KELBO_DATA_DIR, the birthday tune that the
+# sound system plays) is found the same way.
 #
 # kelbo_add_module(NAME SOURCES... ENTRY FUNCTION [LIBRARIES LIBS...])
 include(GNUInstallDirs)
@@ -17,6 +18,17 @@ cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${KELBO_MODULE_BUILD_DIR} kelbo_module_i
 if(NOT kelbo_module_in_build)
     message(FATAL_ERROR "Kelbo's library folder, ${KELBO_MODULE_DIR} from the program's, would "
                         "fall outside the build tree; choose CMAKE_INSTALL_LIBDIR under the prefix")
+endif()
+
+# Kelbo's data folder (the birthday tune), KELBO_DATA_DIR from the folder of the kelbo executable,
+# the same in the build tree as once installed.
+file(RELATIVE_PATH KELBO_DATA_DIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/kelbo)
+cmake_path(ABSOLUTE_PATH KELBO_DATA_DIR BASE_DIRECTORY ${KELBO_PROGRAM_BUILD_DIR}
+           NORMALIZE OUTPUT_VARIABLE KELBO_DATA_BUILD_DIR)
+cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${KELBO_DATA_BUILD_DIR} kelbo_data_in_build)
+if(NOT kelbo_data_in_build)
+    message(FATAL_ERROR "Kelbo's data folder, ${KELBO_DATA_DIR} from the program's, would "
+                        "fall outside the build tree; choose CMAKE_INSTALL_DATADIR under the prefix")
 endif()
 
 function(kelbo_add_module name)

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Writes Kelbo's two clips as 8-bit mono 22050 Hz PCM WAV files: the birthday tune, a short
-cheerful tune (birthday.wav), and the beep, a short tone for an appointment of today (beep.wav).
+"""Writes Kelbo's birthday tune, a short cheerful tune, as an 8-bit mono 22050 Hz PCM WAV file
+(birthday.wav). The beep of an appointment is the desktop sound theme's "bell".
 
 Usage: make-clips.py [FOLDER]   (default: the folder of this script)
-The output is the same byte for byte at every run, so the committed clips can be checked.
+The output is the same byte for byte at every run, so the committed clip can be checked.
 """
 import math
 import struct
@@ -54,27 +54,6 @@ def birthday_samples():
     return bytes(out)
 
 
-BEEP_SAMPLES = 4410  # the tone: 0.2 seconds
-# Silence on both sides of the tone: a sound system may swallow the first and last tenth of a
-# second of a stream while it starts and drains it; the silence goes then, not the tone.
-PADDING = 3307  # 0.15 seconds
-FREQUENCY = 880.0  # A5: clear over speakers of any size
-
-
-def beep_samples():
-    out = bytearray([128] * PADDING)
-    for i in range(BEEP_SAMPLES):
-        t = i / RATE
-        attack = min(1.0, t / 0.005)
-        release = min(1.0, (BEEP_SAMPLES - i) / (RATE * 0.02))
-        decay = math.exp(-4.0 * t)
-        wave = math.sin(2 * math.pi * FREQUENCY * t) + 0.2 * math.sin(4 * math.pi * FREQUENCY * t)
-        value = 0.7 * attack * release * decay * wave / 1.2
-        out.append(max(0, min(255, 128 + round(127 * value))))
-    out.extend([128] * PADDING)
-    return bytes(out)
-
-
 def wav(data):
     fmt = struct.pack("<HHIIHH", 1, 1, RATE, RATE, 1, 8)
     pad = b"\0" if len(data) % 2 else b""
@@ -86,7 +65,6 @@ def wav(data):
 def main():
     folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).parent
     (folder / "birthday.wav").write_bytes(wav(birthday_samples()))
-    (folder / "beep.wav").write_bytes(wav(beep_samples()))
 
 
 if __name__ == "__main__":

@@ -5,33 +5,35 @@
 
 #include <QFile>
 
-const QString SystemAlerts::BeepClip = QStringLiteral(":/beep.wav");
+const char *const SystemAlerts::BeepEvent = "bell";
+const char *const SystemAlerts::TuneFile = "Kelsnd.wav";
 
-SystemAlerts::SystemAlerts(const QString &soundLibrary) : m_soundLibrary(soundLibrary) {}
+SystemAlerts::SystemAlerts(const QString &tune, const QString &soundLibrary)
+    : m_tune(tune.isEmpty() ? QFile::decodeName(kelboDataPath(TuneFile).c_str()) : tune),
+      m_soundLibrary(soundLibrary)
+{
+}
 
-// The players go before the library would; the library stays loaded until the process ends, as
-// the sound system's own plug-ins do.
+// The player goes (and with it what still plays) before the library would; the library stays
+// loaded until the process ends, as the sound server's client libraries do.
 SystemAlerts::~SystemAlerts() = default;
 
-void SystemAlerts::playBirthdaySound(const QString &clip)
+void SystemAlerts::playBirthdaySound()
 {
-    play(m_tune, clip);
+    if (loadSoundLibrary())
+        sayWhySilent("la mélodie", m_sounds->playFile(QFile::encodeName(m_tune).constData()));
 }
 
 void SystemAlerts::beep()
 {
-    play(m_beep, BeepClip);
+    if (loadSoundLibrary())
+        sayWhySilent("le bip", m_sounds->playEvent(BeepEvent));
 }
 
-void SystemAlerts::play(std::unique_ptr<ClipPlayer> &player, const QString &clip)
+void SystemAlerts::sayWhySilent(const char *sound, const char *why)
 {
-    if (!player) {
-        if (!loadSoundLibrary())
-            return;
-        player.reset(m_newPlayer());
-    }
-    player->play(clip.startsWith(QLatin1String(":/")) ? QUrl(QLatin1String("qrc") + clip)
-                                                      : QUrl::fromLocalFile(clip));
+    if (why)
+        qWarning("Kelbo : %s ne joue pas (%s).", sound, why);
 }
 
 bool SystemAlerts::loadSoundLibrary()
@@ -42,12 +44,13 @@ bool SystemAlerts::loadSoundLibrary()
                                      ? kelboLibraryPath(KelboSound.fileName)
                                      : QFile::encodeName(m_soundLibrary).toStdString();
         std::string error;
-        m_newPlayer = loadEntry(KelboSound, path, &error);
-        if (m_newPlayer)
+        if (const auto newPlayer = loadEntry(KelboSound, path, &error)) {
+            m_sounds.reset(newPlayer());
             m_load = Load::Loaded;
-        else
+        } else {
             qWarning("Kelbo : pas de son, la bibliothèque %s ne se charge pas (%s).", path.c_str(),
                      error.c_str());
+        }
     }
     return m_load == Load::Loaded;
 }

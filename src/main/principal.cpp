@@ -382,7 +382,7 @@ void Principal::newDay()
 void Principal::birthdayAlert()
 {
     if (!m_state.SoundPlayed && QFileInfo(soundSwitchPath()).isFile())
-        m_alerts.playBirthdaySound(BirthdayClip);
+        m_alerts.playBirthdaySound();
     m_state.SoundPlayed = true;
     if (!Timer1->isActive())
         Timer1->start();

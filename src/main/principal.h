@@ -31,7 +31,7 @@ class Principal : public QWidget
     Q_OBJECT
 
 public:
-    // The birthday clip among the resources.
+    // The birthday clip among the resources, copied as the sound switch file at a first run.
     static const QString BirthdayClip;
     // The pictures of today's message: a birthday's candle, or the gift box for appointments.
     static const QString CandlePicture;

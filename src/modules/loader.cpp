@@ -5,7 +5,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-std::string kelboLibraryPath(const char *fileName)
+namespace
+{
+// The file fileName in the folder folder, relative to the running executable's folder.
+std::string besideExecutable(const char *folder, const char *fileName)
 {
     char exe[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -13,10 +16,21 @@ std::string kelboLibraryPath(const char *fileName)
         return {};
     std::string path(exe, size_t(length));
     path.erase(path.rfind('/') + 1);
-    path += KELBO_MODULE_DIR;
+    path += folder;
     path += '/';
     path += fileName;
     return path;
+}
+} // namespace
+
+std::string kelboLibraryPath(const char *fileName)
+{
+    return besideExecutable(KELBO_MODULE_DIR, fileName);
+}
+
+std::string kelboDataPath(const char *fileName)
+{
+    return besideExecutable(KELBO_DATA_DIR, fileName);
 }
 
 void *librarySymbol(const std::string &path, const char *symbol, std::string *error)

@@ -24,6 +24,10 @@ template <typename Entry> struct KelboModule {
 // path is unknown.
 std::string kelboLibraryPath(const char *fileName);
 
+// The path of the file fileName in Kelbo's data folder, KELBO_DATA_DIR from the folder of the
+// running executable (the birthday tune); empty when the executable's own path is unknown.
+std::string kelboDataPath(const char *fileName);
+
 // The symbol of the library at path, untyped: loadEntry() is the typed way to it.
 void *librarySymbol(const std::string &path, const char *symbol, std::string *error);
 

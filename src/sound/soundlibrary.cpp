@@ -1,47 +1,73 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "clipplayer.h"
+#include "desktopsoundsettings.h"
+#include "eventsounds.h"
 
-#include <QEventLoop>
-#include <QSoundEffect>
-#include <QTimer>
+#include <canberra.h>
+#include <cstdint>
 
 namespace
 {
-// Long enough for any clip of ours to decode.
-constexpr int LoadingWaitMs = 3000;
+// The ids the sounds play under: one per kind, so that a sound asked for again cancels only its
+// own kind.
+enum : std::uint32_t { ThemeEvent = 1, SoundFile = 2 };
 
-class EffectPlayer final : public ClipPlayer
+// The event id under which the files play: no sound theme has it, so libcanberra plays the file
+// it is given instead.
+constexpr const char *FileEvent = "kelbo-clip";
+
+class CanberraSounds final : public EventSounds
 {
 public:
-    // Qt's sample cache, torn down as the process ends, waits for the thread that decodes a clip
-    // while that thread waits for the cache: a clip still loading then would hang the exit. Let
-    // it finish loading first.
-    ~EffectPlayer() override
+    CanberraSounds()
     {
-        if (m_effect.status() != QSoundEffect::Loading)
-            return;
-        QEventLoop loop;
-        QObject::connect(&m_effect, &QSoundEffect::statusChanged, &loop, [this, &loop] {
-            if (m_effect.status() != QSoundEffect::Loading)
-                loop.quit();
-        });
-        QTimer::singleShot(LoadingWaitMs, &loop, &QEventLoop::quit);
-        loop.exec();
+        m_error = ca_context_create(&m_context);
+        if (m_error == CA_SUCCESS)
+            ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Kelbo",
+                                    CA_PROP_APPLICATION_ID, "io.github.kelbo.kelbo",
+                                    CA_PROP_APPLICATION_ICON_NAME, "kelbo", nullptr);
     }
 
-    void play(const QUrl &clip) override
+    // Cancels what still plays.
+    ~CanberraSounds() override
     {
-        if (m_effect.source() != clip)
-            m_effect.setSource(clip);
-        m_effect.play();
+        if (m_error == CA_SUCCESS)
+            ca_context_destroy(m_context);
     }
+
+    const char *playEvent(const char *eventId) override
+    {
+        return play(ThemeEvent, eventId, nullptr);
+    }
+
+    const char *playFile(const char *path) override { return play(SoundFile, FileEvent, path); }
 
 private:
-    QSoundEffect m_effect;
+    const char *play(std::uint32_t id, const char *eventId, const char *file)
+    {
+        if (m_error != CA_SUCCESS)
+            return ca_strerror(m_error);
+        // Read at every sound: the user may change them while Kelbo runs.
+        const EventSoundSettings settings = desktopEventSoundSettings();
+        ca_context_change_props(m_context, CA_PROP_CANBERRA_ENABLE, settings.enabled ? "1" : "0",
+                                CA_PROP_CANBERRA_XDG_THEME_NAME, settings.theme.c_str(), nullptr);
+        // Before the first sound opens the connection there is nothing to cancel, and libcanberra
+        // says so by an error that changes nothing.
+        ca_context_cancel(m_context, id);
+        // The "event" role is what the sound server applies the desktop's alert volume to.
+        const int error =
+            file ? ca_context_play(m_context, id, CA_PROP_EVENT_ID, eventId, CA_PROP_MEDIA_FILENAME,
+                                   file, CA_PROP_MEDIA_ROLE, "event", nullptr)
+                 : ca_context_play(m_context, id, CA_PROP_EVENT_ID, eventId, CA_PROP_MEDIA_ROLE,
+                                   "event", nullptr);
+        return error == CA_SUCCESS || error == CA_ERROR_DISABLED ? nullptr : ca_strerror(error);
+    }
+
+    ca_context *m_context = nullptr;
+    int m_error = CA_SUCCESS;
 };
 } // namespace
 
-extern "C" Q_DECL_EXPORT ClipPlayer *kelbo_sound_new_player()
+extern "C" __attribute__((visibility("default"))) EventSounds *kelbo_sound_new_player()
 {
-    return new EffectPlayer;
+    return new CanberraSounds;
 }

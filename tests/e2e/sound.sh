@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# End-to-end test: what Kelbo plays is heard. A private PulseAudio server with a null sink stands
-# for the speakers and parec records its monitor while the real kelbo starts on a private X
-# server with trayer:
+# End-to-end test: what Kelbo plays is heard, as the desktop plays its event sounds. A private
+# PulseAudio server with a null sink stands for the speakers and parec records its monitor while
+# the real kelbo starts on a private X server with trayer:
 #   a birthday today with Kelsnd.wav: the tune, a sound of about 2.6 s;
 #   a birthday today without Kelsnd.wav: silence;
-#   an appointment of today (without Kelsnd.wav): the short beep.
-# The multimedia libraries are loaded only in a run that plays something.
+#   an appointment of today (without Kelsnd.wav): the sound theme's "bell";
+#   the desktop's event sounds off, said by an X11 settings manager (xsettingsd) or by GNOME's
+#   settings: neither the tune nor the bell;
+#   the desktop's alert volume (the sound server's volume for event sounds) turned down: the
+#   tune, quieter.
+# The sound library (libcanberra) is loaded only in a run that asks for a sound.
 # Usage: sound.sh KELBO_BINARY
 set -uo pipefail
 
@@ -14,16 +18,27 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-needs Xvfb trayer xwininfo pulseaudio parec pactl od awk
+needs Xvfb trayer xwininfo pulseaudio parec pactl od awk xsettingsd gsettings
+python=/usr/bin/python3
+"$python" -c 'import pulsectl' 2>/dev/null || fail "python3-pulsectl is missing"
+# The sound theme's bell, where libcanberra looks for it.
+export XDG_DATA_DIRS=/usr/local/share:/usr/share
+[[ -f /usr/share/sounds/freedesktop/stereo/bell.oga ]] ||
+    fail "no freedesktop sound theme (sound-theme-freedesktop)"
+gsettings list-keys org.gnome.desktop.sound >/dev/null 2>&1 ||
+    fail "no GNOME sound settings schema (gsettings-desktop-schemas)"
 
 kx_start "$work" || fail "no virtual display with a tray host"
 export HOME="$work/home"
 mkdir -p "$HOME"
-# PULSE_* keep a user's own sound server and its settings out of the test.
+# PULSE_* keep a user's own sound server and its settings out of the test; GNOME's settings
+# come from a file of each run's own (none: their defaults).
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 unset PULSE_SINK
+export GSETTINGS_BACKEND=keyfile
+# module-stream-restore keeps the volume of event sounds, the desktop's alert volume.
 kx_spawn "$work/pulseaudio.log" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --log-target=stderr --load=module-native-protocol-unix \
+    --log-target=stderr --load=module-native-protocol-unix --load=module-stream-restore \
     --load="module-null-sink sink_name=speakers" --load="module-always-sink"
 sink_ready()
 {
@@ -40,42 +55,62 @@ record()
         --latency-msec=20 >"$2" 2>"$work/parec.log"
 }
 
-# sounding FILE: prints the length in seconds from the first to the last loud sample, 0 for
-# silence.
+# sounding FILE: prints the length in seconds from the first to the last loud sample (0 for
+# silence) and the loudest sample.
 sounding()
 {
     od -An -v -t d2 -w2 "$1" | awk -v rate=$rate '
-        { n++; v = $1 < 0 ? -$1 : $1; if (v > 1000) { if (!first) first = n; last = n } }
-        END { printf "%.2f\n", first ? (last - first) / rate : 0 }'
+        { n++; v = $1 < 0 ? -$1 : $1; if (v > peak) peak = v
+          if (v > 1000) { if (!first) first = n; last = n } }
+        END { printf "%.2f %d\n", first ? (last - first) / rate : 0, peak }'
 }
 
+# The settings a run's desktop has: GNOME's sound settings (lines of the keyfile's group), and
+# whether an X11 settings manager says that event sounds are off.
+gnome_settings=
+xsettings_off=no
+
 # run NAME BIRTHDAY APPOINTMENT SWITCH: kelbo with a data file holding a birthday and/or an
-# appointment of today ("" for none), Kelsnd.wav or not; prints the seconds of sound heard.
+# appointment of today ("" for none), Kelsnd.wav or not; prints the seconds of sound heard and
+# the loudest sample.
 run()
 {
     local name=$1 birthday=$2 appointment=$3 switch=$4 config="$work/$1/config"
-    local birthdays=() appointments=()
+    local birthdays=() appointments=() manager=
     [[ -z "$birthday" ]] || birthdays=("$today_day|$today_month|1990|$birthday")
     [[ -z "$appointment" ]] || appointments=("$today_day|$today_month|$today_year|$appointment")
-    mkdir -p "$config/kelbo"
+    mkdir -p "$config/kelbo" "$config/glib-2.0/settings"
     data_file "0 1 1" "${birthdays[@]}" -- "${appointments[@]}" >"$config/kelbo/Kelbconf.ini"
     # Only its presence counts.
     [[ "$switch" == yes ]] && printf 'RIFF' >"$config/kelbo/Kelsnd.wav"
+    printf '[org/gnome/desktop/sound]\n%s' "$gnome_settings" \
+        >"$config/glib-2.0/settings/keyfile"
+    if [[ $xsettings_off == yes ]]; then
+        printf 'Net/EnableEventSounds 0\n' >"$work/$name/xsettingsd.conf"
+        xsettingsd -c "$work/$name/xsettingsd.conf" >"$work/$name-xsettingsd.log" 2>&1 &
+        manager=$!
+        kx_wait 10 grep -q 'Took ownership' "$work/$name-xsettingsd.log" ||
+            fail "$name: xsettingsd did not take the settings selection"
+    fi
     record 6 "$work/$name.raw" &
     local recorder=$!
     sleep 0.5
     XDG_CONFIG_HOME="$config" "$kelbo" >"$work/kelbo-$name.log" 2>&1 &
     local pid=$!
     wait "$recorder"
-    # Whether the sound system was loaded into the running Kelbo.
-    if grep -q 'libQt6Multimedia' "/proc/$pid/maps" 2>/dev/null; then
-        echo yes >"$work/$name.multimedia"
+    # Whether the sound library, and libcanberra with it, were loaded into the running Kelbo.
+    if grep -q 'libcanberra\.so' "/proc/$pid/maps" 2>/dev/null; then
+        echo yes >"$work/$name.loaded"
     else
-        echo no >"$work/$name.multimedia"
+        echo no >"$work/$name.loaded"
     fi
     kill -0 "$pid" 2>/dev/null || fail "$name: kelbo ended before the recording did"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    if [[ -n $manager ]]; then
+        kill "$manager" 2>/dev/null
+        wait "$manager" 2>/dev/null
+    fi
     [[ -s "$work/$name.raw" ]] || fail "$name: nothing recorded"
     sounding "$work/$name.raw"
 }
@@ -86,21 +121,63 @@ between()
     awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'
 }
 
+# loaded NAME yes|no: whether the run NAME loaded the sound library.
+loaded()
+{
+    [[ $(cat "$work/$1.loaded") == "$2" ]]
+}
+
 step "a birthday today with Kelsnd.wav: the tune"
-heard=$(run tune Alice "" yes)
-echo "heard ${heard} s"
+read -r heard loudest < <(run tune Alice "" yes)
+echo "heard ${heard} s, loudest sample $loudest"
 between "$heard" 2.3 3.0 || fail "the tune lasted ${heard} s, not about 2.6 s"
-[[ $(cat "$work/tune.multimedia") == yes ]] || fail "the tune played without the sound system?"
+loaded tune yes || fail "the tune played without the sound library?"
+full_volume=$loudest
 
 step "a birthday today without Kelsnd.wav: silence"
-heard=$(run silence Alice "" no)
+read -r heard loudest < <(run silence Alice "" no)
 echo "heard ${heard} s"
 between "$heard" 0 0 || fail "${heard} s of sound without Kelsnd.wav"
-[[ $(cat "$work/silence.multimedia") == no ]] || fail "a run with nothing to play loaded the sound system"
+loaded silence no || fail "a run with nothing to play loaded the sound library"
 
-step "an appointment of today: the short beep"
-heard=$(run beep "" Dentiste no)
+step "an appointment of today: the sound theme's bell"
+read -r heard loudest < <(run beep "" Dentiste no)
+echo "heard ${heard} s, loudest sample $loudest"
+# The freedesktop theme's bell is a short ding: loud for less than a tenth of a second.
+between "$heard" 0.02 1.0 || fail "the bell lasted ${heard} s"
+((loudest > 4000)) || fail "the bell's loudest sample is only $loudest"
+loaded beep yes || fail "the bell played without the sound library?"
+
+# Both sounds asked for at once, with the desktop's event sounds off: nothing is heard.
+xsettings_off=yes
+step "event sounds off on the X11 desktop (its settings manager): neither sound"
+read -r heard loudest < <(run x11-off Alice Dentiste yes)
 echo "heard ${heard} s"
-between "$heard" 0.1 0.5 || fail "the beep lasted ${heard} s"
-[[ $(cat "$work/beep.multimedia") == yes ]] || fail "the beep played without the sound system?"
+between "$heard" 0 0 || fail "${heard} s of sound with the desktop's event sounds off"
+loaded x11-off yes || fail "the sound library was not even asked for the sounds"
+xsettings_off=no
+
+gnome_settings=$'event-sounds=false\n'
+step "event sounds off in GNOME's settings (no X11 settings manager): neither sound"
+read -r heard loudest < <(run gnome-off Alice Dentiste yes)
+echo "heard ${heard} s"
+between "$heard" 0 0 || fail "${heard} s of sound with GNOME's event sounds off"
+loaded gnome-off yes || fail "the sound library was not even asked for the sounds"
+gnome_settings=
+
+step "the desktop's alert volume at half: the tune, quieter"
+# As a desktop's sound settings write it: the sound server's stored volume for the streams of
+# the "event" role (cubic: half the volume is an eighth of the amplitude).
+"$python" - <<'EOF' || fail "cannot set the volume of event sounds"
+import pulsectl
+with pulsectl.Pulse("kelbo-test") as pulse:
+    pulse.stream_restore_write("sink-input-by-media-role:event", volume=0.5,
+                               channel_list=["mono"], mode="replace", apply_immediately=True)
+EOF
+read -r heard loudest < <(run alert-volume Alice "" yes)
+echo "heard ${heard} s, loudest sample $loudest (at full volume: $full_volume)"
+# Its quiet end now falls under the threshold of "loud": most of it is still heard.
+between "$heard" 1.5 3.0 || fail "the tune lasted ${heard} s at half the alert volume"
+((loudest * 4 < full_volume && loudest * 32 > full_volume)) ||
+    fail "the tune's loudest sample is $loudest at half the alert volume, $full_volume at full"
 echo "PASS"

@@ -33,8 +33,11 @@ binary=$dest$prefix/bin/kelbo
 # at its first step, once the library is loaded and running.
 gui=$(find "$dest$prefix" -name 'libkelbo-gui.so')
 [[ $gui == "$dest$prefix"/lib*/kelbo/libkelbo-gui.so ]] || fail "no GUI library in lib/kelbo: '$gui'"
-# The sound library, which the GUI library loads from its own folder when a clip is to play.
+# The sound library, which the GUI library loads from its own folder when a sound is to play,
+# and the birthday tune it plays, in Kelbo's data folder.
 [[ -f $(dirname "$gui")/libkelbo-sound.so ]] || fail "no sound library beside the GUI library"
+cmp -s "$src/resources/birthday.wav" "$dest$prefix/share/kelbo/Kelsnd.wav" ||
+    fail "no birthday tune at $dest$prefix/share/kelbo/Kelsnd.wav"
 gui_start()
 {
     (

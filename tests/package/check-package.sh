@@ -70,9 +70,14 @@ for library in libkelbo-gui.so libkelbo-sound.so libkelbo-ics.so; do
     grep -qx "/usr/lib/$multiarch/kelbo/$library" "$work/package-files" ||
         fail "the package has no /usr/lib/$multiarch/kelbo/$library"
 done
-# The sound library is loaded, not linked; the package still needs what it links.
-dpkg-query -W -f='${Depends}\n' kelbo | grep -q 'libqt6multimedia6' ||
-    fail "the package does not depend on QtMultimedia: $(dpkg-query -W -f='${Depends}' kelbo)"
+# The sound library is loaded, not linked; the package still needs what it links, and the
+# event-sound library's PulseAudio backend, which that one loads.
+for dependency in libcanberra0 libcanberra-pulse; do
+    dpkg-query -W -f='${Depends}\n' kelbo | grep -qw "$dependency" ||
+        fail "the package does not depend on $dependency: $(dpkg-query -W -f='${Depends}' kelbo)"
+done
+grep -qx /usr/share/kelbo/Kelsnd.wav "$work/package-files" ||
+    fail "the package has no birthday tune at /usr/share/kelbo/Kelsnd.wav"
 
 step "kelbo --version"
 out=$(/usr/bin/kelbo --version) || fail "kelbo --version failed"

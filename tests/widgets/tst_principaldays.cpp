@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(lines(p.list("List2")), List2);
         QCOMPARE(p.tray.record().szTip.trimmed(), tip);
         QCOMPARE(p.alerts.beeps, beeps);
-        QCOMPARE(p.alerts.clips, tunePlayed ? QStringList{Principal::BirthdayClip} : QStringList());
+        QCOMPARE(p.alerts.tunes, tunePlayed ? 1 : 0);
         QCOMPARE(p.timer1()->isActive(), animated);
         QVERIFY(log.events.isEmpty());
         QVERIFY(!p.principal.isVisible());

@@ -501,15 +501,16 @@ private slots:
         QVERIFY(kelboIcon(QStringLiteral("no-such-icon")).isNull());
     }
 
-    // Both built-in clips: 8-bit mono 22050 Hz PCM. The birthday tune has 58579 bytes of samples
-    // (about 2.7 s); the beep is short.
+    // The birthday tune, among the resources (copied as the switch file at a first run) and as
+    // the build installs it in Kelbo's data folder to be played: 8-bit mono 22050 Hz PCM, 58579
+    // bytes of samples (about 2.7 s).
     void clips_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<quint32>("minSamples");
         QTest::addColumn<quint32>("maxSamples");
         QTest::newRow("birthday") << Principal::BirthdayClip << 58579U << 58579U;
-        QTest::newRow("beep") << SystemAlerts::BeepClip << 2205U << 11025U; // 0.1 to 0.5 s
+        QTest::newRow("installed tune") << QStringLiteral(KELBO_TUNE) << 58579U << 58579U;
     }
 
     void clips()

@@ -16,9 +16,9 @@ private slots:
     void alerts_data()
     {
         QTest::addColumn<bool>("soundSwitch");
-        QTest::addColumn<QStringList>("clips");
-        QTest::newRow("switch file present") << true << QStringList{Principal::BirthdayClip};
-        QTest::newRow("switch file absent") << false << QStringList();
+        QTest::addColumn<int>("tunes");
+        QTest::newRow("switch file present") << true << 1;
+        QTest::newRow("switch file absent") << false << 0;
     }
 
     // The tune plays at most once in a run; the beep sounds at every pass with an appointment
@@ -26,19 +26,19 @@ private slots:
     void alerts()
     {
         QFETCH(bool, soundSwitch);
-        QFETCH(QStringList, clips);
+        QFETCH(int, tunes);
         installDataFile(QStringLiteral("window-lists.ini"));
         if (soundSwitch)
             installSoundSwitch();
         Program p;
         p.principal.Form_Load();
-        QCOMPARE(p.alerts.clips, clips);
+        QCOMPARE(p.alerts.tunes, tunes);
         QVERIFY(p.state.SoundPlayed);
         QCOMPARE(p.alerts.beeps, 1);
         QVERIFY(p.timer1()->isActive());
 
         p.principal.refreshLists();
-        QCOMPARE(p.alerts.clips, clips);
+        QCOMPARE(p.alerts.tunes, tunes);
         QCOMPARE(p.alerts.beeps, 2);
     }
 
@@ -49,7 +49,7 @@ private slots:
         Program p;
         p.clock.date = Today.addDays(1);
         p.principal.Form_Load();
-        QVERIFY(p.alerts.clips.isEmpty());
+        QCOMPARE(p.alerts.tunes, 0);
         QCOMPARE(p.alerts.beeps, 0);
         QVERIFY(!p.state.SoundPlayed);
         QVERIFY(!p.timer1()->isActive());

@@ -8,14 +8,14 @@
 #include <QList>
 #include <QStringList>
 
-// Alerts that only count: the clips asked for and the beeps.
+// Alerts that only count: the tunes and the beeps.
 class CountingAlerts : public Alerts
 {
 public:
-    void playBirthdaySound(const QString &clip) override { clips.append(clip); }
+    void playBirthdaySound() override { ++tunes; }
     void beep() override { ++beeps; }
 
-    QStringList clips;
+    int tunes = 0;
     int beeps = 0;
 };
 
