@@ -9,13 +9,6 @@ namespace
 {
 constexpr int Window = 15; // a date is announced when 0 <= distance < Window
 
-struct Record {
-    qint64 day;
-    qint64 month;
-    qint64 year;
-    QStringView name;
-};
-
 class Pass : public DataFileVisitor
 {
 public:
@@ -43,25 +36,12 @@ private:
 
     void record(Section section, const RawRecord &raw) override
     {
-        if (const auto record = toRecord(raw.day, raw.month, raw.year, raw.name)) {
+        if (const auto record = datedRecord(raw)) {
             if (section == Section::Birthdays)
                 addBirthday(*record);
             else
                 addAppointment(*record);
         }
-    }
-
-    static std::optional<Record> toRecord(QStringView day, QStringView month, QStringView year,
-                                          QStringView name)
-    {
-        // The number a cell made of the value would give, read without making the cell: a value
-        // that is no number then costs no copy of its text.
-        const auto d = parseWholeNumber(day);
-        const auto m = parseWholeNumber(month);
-        const auto y = parseWholeNumber(year);
-        if (!d || !m || !y || *d < 1 || *d > 31 || *m < 1 || *m > 12)
-            return std::nullopt;
-        return Record{*d, *m, *y, name};
     }
 
     // The year in which a date distance days from today falls.
@@ -88,7 +68,7 @@ private:
                QStringLiteral(" jours pour : ") + text.toString();
     }
 
-    void addBirthday(const Record &r)
+    void addBirthday(const DatedRecord &r)
     {
         const auto distance = daysToNextOccurrence(m_today, int(r.month), int(r.day));
         if (!distance || *distance >= Window)
@@ -118,7 +98,7 @@ private:
     // An appointment counts in its own year; one without a year (0) comes back every year. The
     // tooltip names the last appointment of today, or else the last one ahead, wherever it
     // stands in the file: its line is written once the pass is over.
-    void addAppointment(const Record &r)
+    void addAppointment(const DatedRecord &r)
     {
         std::optional<int> distance;
         if (r.year == 0)
@@ -148,6 +128,18 @@ private:
     std::optional<Tip> m_tip;
 };
 } // namespace
+
+std::optional<DatedRecord> datedRecord(const RawRecord &raw)
+{
+    // The number a cell made of the value would give, read without making the cell: a value that
+    // is no number then costs no copy of its text.
+    const auto d = parseWholeNumber(raw.day);
+    const auto m = parseWholeNumber(raw.month);
+    const auto y = parseWholeNumber(raw.year);
+    if (!d || !m || !y || *d < 1 || *d > 31 || *m < 1 || *m > 12)
+        return std::nullopt;
+    return DatedRecord{*d, *m, *y, raw.name};
+}
 
 ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,
                          const Settings &settings)
