@@ -12,6 +12,7 @@
 #include "modules/loader.h"
 #include "scan/listing.h"
 #include "scan/scan.h"
+#include "scan/statusbar.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -61,14 +62,21 @@ int finishOutput(int status)
 QString helpText()
 {
     return QStringLiteral(
-        "Utilisation : kelbo [--list [--date AAAA-MM-JJ]] [--import FICHIER.vcf [--dry-run]]\n"
+        "Utilisation : kelbo [--list [--days N] [--json] [--date AAAA-MM-JJ]]\n"
+        "                    [--waybar [--days N] [--date AAAA-MM-JJ]]\n"
+        "                    [--import FICHIER.vcf [--dry-run]]\n"
         "                    [--export-ics [FICHIER.ics]] [--help] [--version]\n"
         "\n"
         "Sans option, Kelbo montre les anniversaires et rendez-vous à venir,\n"
         "puis se place dans la zone de notification.\n"
         "\n"
         "  --list               affiche les listes du jour sans ouvrir de fenêtre\n"
-        "  --date AAAA-MM-JJ    avec --list : calcule les listes pour cette date\n"
+        "  --days N             avec --list ou --waybar : regarde N jours à l'avance\n"
+        "                       (de 1 à 366, 14 par défaut)\n"
+        "  --json               avec --list : affiche les listes en JSON, pour les scripts\n"
+        "  --waybar             affiche la prochaine date en JSON pour une barre d'état\n"
+        "                       (module personnalisé de waybar)\n"
+        "  --date AAAA-MM-JJ    avec --list ou --waybar : calcule les listes pour cette date\n"
         "  --import FICHIER     ajoute les anniversaires d'un fichier de contacts (vCard)\n"
         "                       (- : les contacts sont lus sur l'entrée standard)\n"
         "  --dry-run            avec --import : affiche le bilan sans rien enregistrer\n"
@@ -104,7 +112,10 @@ bool dataFileExists(const QString &path)
     return errno != ENOENT && errno != ENOTDIR;
 }
 
-int list(const std::optional<QDate> &date)
+// How the lists are printed: as text, as a JSON object for scripts, as a status bar's module.
+enum class ListFormat { Text, Json, Waybar };
+
+int list(const std::optional<QDate> &date, int lookAhead, ListFormat format)
 {
     const QString path = dataFilePath();
     if (!dataFileExists(path)) {
@@ -117,8 +128,36 @@ int list(const std::optional<QDate> &date)
               QStringLiteral("Impossible de lire le fichier %1 : %2\n").arg(path, file.error));
         return UsageError;
     }
-    print(stdout, formatListing(ScanReminders(file.bytes, date.value_or(QDate::currentDate()))));
+    const QDate today = date.value_or(QDate::currentDate());
+    const ScanResult result = ScanReminders(file.bytes, today, Settings(), lookAhead);
+    switch (format) {
+    case ListFormat::Text:
+        print(stdout, formatListing(result));
+        break;
+    case ListFormat::Json:
+        writeBytes(stdout, listingJson(result, today, lookAhead));
+        break;
+    case ListFormat::Waybar:
+        writeBytes(stdout, waybarJson(result));
+        break;
+    }
     return 0;
+}
+
+// The number of days of "--days N": a whole number from MinLookAhead to MaxLookAhead, written
+// in digits only.
+std::optional<int> lookAheadOf(const QString &value)
+{
+    if (value.isEmpty() || value.size() > 3)
+        return std::nullopt;
+    for (const QChar c : value) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int days = value.toInt();
+    if (days < MinLookAhead || days > MaxLookAhead)
+        return std::nullopt;
+    return days;
 }
 
 // The data file's tables and settings; a missing file gives empty tables and the first-run
@@ -273,6 +312,9 @@ namespace
 std::optional<int> runMode(const QStringList &args)
 {
     bool listing = false;
+    bool json = false;
+    bool waybar = false;
+    std::optional<int> lookAhead;
     std::optional<QDate> date;
     std::optional<QString> importPath;
     bool dryRun = false;
@@ -289,6 +331,24 @@ std::optional<int> runMode(const QStringList &args)
         }
         if (arg == QLatin1String("--list")) {
             listing = true;
+        } else if (arg == QLatin1String("--json")) {
+            json = true;
+        } else if (arg == QLatin1String("--waybar")) {
+            waybar = true;
+        } else if (arg == QLatin1String("--days") || arg.startsWith(QLatin1String("--days="))) {
+            QString value;
+            if (arg.startsWith(QLatin1String("--days=")))
+                value = arg.mid(7);
+            else if (i + 1 < args.size())
+                value = args.at(++i);
+            if (value.isEmpty())
+                return usageError(QStringLiteral(
+                    "Nombre de jours manquant après --days (attendu : un nombre de 1 à 366)."));
+            lookAhead = lookAheadOf(value);
+            if (!lookAhead)
+                return usageError(QStringLiteral("Nombre de jours invalide : « %1 » (attendu : "
+                                                 "un nombre de 1 à 366).")
+                                      .arg(value));
         } else if (arg == QLatin1String("--import")) {
             if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
                 return usageError(QStringLiteral("Fichier manquant après --import."));
@@ -317,15 +377,22 @@ std::optional<int> runMode(const QStringList &args)
             return usageError(QStringLiteral("Option inconnue : %1").arg(arg));
         }
     }
-    if (date && !listing)
-        return usageError(QStringLiteral("--date ne s'emploie qu'avec --list."));
+    if (date && !listing && !waybar)
+        return usageError(QStringLiteral("--date ne s'emploie qu'avec --list ou --waybar."));
+    if (lookAhead && !listing && !waybar)
+        return usageError(QStringLiteral("--days ne s'emploie qu'avec --list ou --waybar."));
+    if (json && !listing)
+        return usageError(QStringLiteral("--json ne s'emploie qu'avec --list."));
     if (dryRun && !importPath)
         return usageError(QStringLiteral("--dry-run ne s'emploie qu'avec --import."));
-    if (int(listing) + int(importPath.has_value()) + int(exportPath.has_value()) > 1)
-        return usageError(
-            QStringLiteral("--list, --import et --export-ics ne s'emploient pas ensemble."));
+    if (int(listing) + int(waybar) + int(importPath.has_value()) + int(exportPath.has_value()) > 1)
+        return usageError(QStringLiteral(
+            "--list, --waybar, --import et --export-ics ne s'emploient pas ensemble."));
     if (listing)
-        return list(date);
+        return list(date, lookAhead.value_or(DefaultLookAhead),
+                    json ? ListFormat::Json : ListFormat::Text);
+    if (waybar)
+        return list(date, lookAhead.value_or(DefaultLookAhead), ListFormat::Waybar);
     if (importPath)
         return importVCards(*importPath, dryRun);
     if (exportPath)

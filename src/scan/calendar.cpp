@@ -28,13 +28,12 @@ std::optional<int> daysToDate(const YearDay &today, int year, int month, int day
 {
     const auto todayDay = DayOfYear(today.month, today.day, FebruaryLength(today.year));
     const auto dateDay = DayOfYear(month, day, FebruaryLength(year));
-    if (!todayDay || !dateDay)
+    if (!todayDay || !dateDay || year < today.year || year > today.year + 2)
         return std::nullopt;
-    if (year == today.year)
-        return *dateDay >= *todayDay ? std::optional<int>(*dateDay - *todayDay) : std::nullopt;
-    if (year == today.year + 1)
-        return daysInYear(today.year) - *todayDay + *dateDay;
-    return std::nullopt;
+    int distance = *dateDay - *todayDay;
+    for (int y = today.year; y < year; ++y)
+        distance += daysInYear(y);
+    return distance >= 0 ? std::optional<int>(distance) : std::nullopt;
 }
 
 std::optional<int> daysToNextOccurrence(const YearDay &today, int month, int day)

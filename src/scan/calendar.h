@@ -23,8 +23,9 @@ struct YearDay {
 // 0 when it is today. Recurring dates (birthdays, appointments without a year).
 std::optional<int> daysToNextOccurrence(const YearDay &today, int month, int day);
 
-// Days from today to month/day of the given year, or nothing when that date is already past or
-// more than a year ahead. Only today's year and the next one are considered.
+// Days from today to month/day of the given year, or nothing when that date is already past.
+// Only today's year and the two next are considered: from the last day of a year, the first day
+// of the year after next is 366 days ahead, as far as the lists look.
 std::optional<int> daysToDate(const YearDay &today, int year, int month, int day);
 
 // The day on which month/day falls in year by the rule of DayOfYear: 29 February of a common year

@@ -7,13 +7,15 @@
 
 namespace
 {
-constexpr int Window = 15; // a date is announced when 0 <= distance < Window
+// The tray's tooltip names an appointment when 0 <= distance < TipWindow.
+constexpr int TipWindow = DefaultLookAhead + 1;
 
 class Pass : public DataFileVisitor
 {
 public:
-    Pass(const QDate &today, const Settings &settings)
-        : m_today{today.year(), today.month(), today.day()}
+    Pass(const QDate &today, const Settings &settings, int lookAhead)
+        : m_todayDate(today), m_today{today.year(), today.month(), today.day()},
+          m_window(lookAhead + 1)
     {
         m_result.settings = settings;
     }
@@ -44,12 +46,6 @@ private:
         }
     }
 
-    // The year in which a date distance days from today falls.
-    qint64 yearOfOccurrence(int distance) const
-    {
-        return QDate(m_today.year, m_today.month, m_today.day).addDays(distance).year();
-    }
-
     // Keeps the line that make() writes while the list has room; beyond it the line is only
     // counted, and never written.
     template <typename Make> static void keep(QStringList &lines, qsizetype &more, Make make)
@@ -60,6 +56,28 @@ private:
             ++more;
     }
 
+    // Keeps the reminder that make() gives, its line in lines and itself in reminders, while the
+    // list has room; beyond it the reminder is only counted. It may also be the next one due.
+    template <typename Make>
+    void keep(QStringList &lines, QList<Reminder> &reminders, qsizetype &more, int distance,
+              Make make)
+    {
+        const bool first = !m_result.next || distance < m_result.next->days;
+        if (first) {
+            m_result.next = make();
+            m_result.nextCount = 0;
+        }
+        if (distance == m_result.next->days)
+            ++m_result.nextCount;
+        if (lines.size() < MaxListLines) {
+            const Reminder reminder = first ? *m_result.next : make();
+            lines.append(reminder.line);
+            reminders.append(reminder);
+        } else {
+            ++more;
+        }
+    }
+
     static QString appointmentLine(int distance, QStringView text)
     {
         if (distance == 0)
@@ -68,52 +86,76 @@ private:
                QStringLiteral(" jours pour : ") + text.toString();
     }
 
+    static QString birthdayLine(int distance, const QString &name, std::optional<qint64> age)
+    {
+        if (distance == 0) {
+            if (!age)
+                return QStringLiteral("C'est l'anniversaire ") + name +
+                       QStringLiteral(" aujourd'hui !");
+            return QStringLiteral("C'est l'anniversaire de ") + name +
+                   QStringLiteral(" pour ses ") + QString::number(*age) + QStringLiteral(" ans");
+        }
+        const QString ahead = QStringLiteral("Dans ") + QString::number(distance);
+        if (!age)
+            return ahead + QStringLiteral(" jours, on fetera l'anniversaire de ") + name;
+        return ahead + QStringLiteral(" jours, on fetera les ") + QString::number(*age) +
+               QStringLiteral(" ans de ") + name;
+    }
+
     void addBirthday(const DatedRecord &r)
     {
         const auto distance = daysToNextOccurrence(m_today, int(r.month), int(r.day));
-        if (!distance || *distance >= Window)
+        if (!distance || *distance >= m_window)
             return;
-        const auto age = [&] { return QString::number(yearOfOccurrence(*distance) - r.year); };
+        const auto make = [&] {
+            const QDate date = m_todayDate.addDays(*distance);
+            // The lines of today tell the age for any year but 0, those to come for a year of 1
+            // or more.
+            const bool known = *distance == 0 ? r.year != 0 : r.year >= 1;
+            const auto age = known ? std::optional<qint64>(date.year() - r.year) : std::nullopt;
+            const QString name = r.name.toString();
+            return Reminder{.kind = Reminder::Kind::Birthday,
+                            .name = name,
+                            .date = date,
+                            .days = *distance,
+                            .age = age,
+                            .line = birthdayLine(*distance, name, age)};
+        };
         if (*distance == 0) {
             m_result.birthdayToday = true;
-            keep(m_result.List2, m_result.List2More, [&]() -> QString {
-                if (r.year == 0)
-                    return QStringLiteral("C'est l'anniversaire ") + r.name.toString() +
-                           QStringLiteral(" aujourd'hui !");
-                return QStringLiteral("C'est l'anniversaire de ") + r.name.toString() +
-                       QStringLiteral(" pour ses ") + age() + QStringLiteral(" ans");
-            });
+            keep(m_result.List2, m_result.List2Reminders, m_result.List2More, 0, make);
         } else {
-            keep(m_result.List1, m_result.List1More, [&]() -> QString {
-                if (r.year >= 1)
-                    return QStringLiteral("Dans ") + QString::number(*distance) +
-                           QStringLiteral(" jours, on fetera les ") + age() +
-                           QStringLiteral(" ans de ") + r.name.toString();
-                return QStringLiteral("Dans ") + QString::number(*distance) +
-                       QStringLiteral(" jours, on fetera l'anniversaire de ") + r.name.toString();
-            });
+            keep(m_result.List1, m_result.List1Reminders, m_result.List1More, *distance, make);
         }
     }
 
-    // An appointment counts in its own year; one without a year (0) comes back every year. The
-    // tooltip names the last appointment of today, or else the last one ahead, wherever it
-    // stands in the file: its line is written once the pass is over.
+    // An appointment counts in its own year (today's or one of the two next, as far as the lists
+    // may look); one without a year (0) comes back every year. The tooltip names the last
+    // appointment of today, or else the last one ahead, wherever it stands in the file: its line
+    // is written once the pass is over.
     void addAppointment(const DatedRecord &r)
     {
         std::optional<int> distance;
         if (r.year == 0)
             distance = daysToNextOccurrence(m_today, int(r.month), int(r.day));
-        else if (r.year == m_today.year || r.year == m_today.year + 1)
+        else if (r.year >= m_today.year && r.year <= m_today.year + 2)
             distance = daysToDate(m_today, int(r.year), int(r.month), int(r.day));
-        if (!distance || *distance >= Window)
+        if (!distance || *distance >= m_window)
             return;
         const auto line = [&] { return appointmentLine(*distance, r.name); };
-        keep(m_result.List3, m_result.List3More, line);
+        keep(m_result.List3, m_result.List3Reminders, m_result.List3More, *distance, [&] {
+            return Reminder{.kind = Reminder::Kind::Appointment,
+                            .name = r.name.toString(),
+                            .date = m_todayDate.addDays(*distance),
+                            .days = *distance,
+                            .age = std::nullopt,
+                            .line = line()};
+        });
         if (*distance == 0) {
             keep(m_result.appointmentsToday, m_result.appointmentsTodayMore, line);
             m_result.appointmentToday = true;
             m_tip = {0, r.name};
-        } else if (!m_result.appointmentToday) {
+        } else if (!m_result.appointmentToday && *distance < TipWindow) {
             m_tip = {*distance, r.name};
         }
     }
@@ -123,7 +165,9 @@ private:
         QStringView text;
     };
 
+    QDate m_todayDate;
     YearDay m_today;
+    int m_window; // a date is announced when 0 <= distance < m_window
     ScanResult m_result;
     std::optional<Tip> m_tip;
 };
@@ -142,10 +186,10 @@ std::optional<DatedRecord> datedRecord(const RawRecord &raw)
 }
 
 ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,
-                         const Settings &settings)
+                         const Settings &settings, int lookAhead)
 {
     const QString text = decodeDataFile(fileContents);
-    return Pass(today, settings).run(text);
+    return Pass(today, settings, lookAhead).run(text);
 }
 
 QString moreLinesLine(qsizetype count)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QStringList>
 
 // The most lines a list keeps, in file order. The lines beyond it are only counted: a data file
@@ -14,11 +15,35 @@
 // windows the time to show them, and the user still learns how many there are.
 inline constexpr qsizetype MaxListLines = 500;
 
+// How many days ahead the lists look: the window's fortnight by default; "kelbo --list --days"
+// chooses from one day to a year and a day.
+inline constexpr int DefaultLookAhead = 14;
+inline constexpr int MinLookAhead = 1;
+inline constexpr int MaxLookAhead = 366;
+
+// One line of a list as data: what a script or a status bar needs besides the line's wording.
+struct Reminder {
+    enum class Kind { Birthday, Appointment };
+    Kind kind;
+    QString name;              // the birthday's name or the appointment's text
+    QDate date;                // the day it is announced for: today plus days
+    int days;                  // days to go, 0 for today
+    std::optional<qint64> age; // the age reached, when the line tells it
+    QString line;              // the line as the lists show it
+
+    friend bool operator==(const Reminder &, const Reminder &) = default;
+};
+
 // What one reminder pass over the data file finds for a day.
 struct ScanResult {
-    QStringList List1; // birthdays of the next fourteen days
+    QStringList List1; // birthdays of the next fourteen days (or the days looked ahead)
     QStringList List2; // birthdays of today
-    QStringList List3; // appointments of today and the next fourteen days
+    QStringList
+        List3; // appointments of today and the next fourteen days (or the days looked ahead)
+    // What each kept line of List1, List2 and List3 stands for, line for line.
+    QList<Reminder> List1Reminders;
+    QList<Reminder> List2Reminders;
+    QList<Reminder> List3Reminders;
     // The lines of each list beyond its first MaxListLines, counted only.
     qsizetype List1More = 0;
     qsizetype List2More = 0;
@@ -31,6 +56,10 @@ struct ScanResult {
     qsizetype appointmentsTodayMore = 0;
     bool birthdayToday = false;
     bool appointmentToday = false;
+    // The first reminder, in the order of the file, of the nearest day that has one, kept or not
+    // in the lists; nextCount counts every reminder of that day.
+    std::optional<Reminder> next;
+    qsizetype nextCount = 0;
     Settings settings; // the settings read, or those given where the file has none
     // The lines of the file that no section takes, in one French sentence; empty when there are
     // none.
@@ -53,9 +82,11 @@ std::optional<DatedRecord> datedRecord(const RawRecord &raw);
 // The reminder pass: reads the data file's bytes item by item and computes, for today, the three
 // lists, the tooltip and the alerts. Records that cannot name a date (a value that is not a
 // number, a month outside 1 to 12, a day outside 1 to 31) are skipped. settings are the values
-// in force before the pass; the file's "[Configuration]" section replaces them.
+// in force before the pass; the file's "[Configuration]" section replaces them. The lists hold
+// what falls from today to lookAhead days ahead; the tooltip keeps to the fortnight the tray
+// tells of, whatever the lists cover.
 ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,
-                         const Settings &settings = Settings());
+                         const Settings &settings = Settings(), int lookAhead = DefaultLookAhead);
 
 // The last line of a list that holds more lines than it shows: "… et 1 autre",
 // "… et 2 599 500 autres" (thousands set apart by no-break spaces).

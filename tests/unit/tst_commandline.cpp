@@ -103,6 +103,30 @@ private slots:
             << true << QStringList{"--list", "--date"} << "Date manquante après --date";
         QTest::newRow("unknown option")
             << true << QStringList{"--bogus"} << "Option inconnue : --bogus";
+        QTest::newRow("no day ahead") << true << QStringList{"--list", "--days", "0"}
+                                      << "Nombre de jours invalide : « 0 » (attendu : un nombre "
+                                         "de 1 à 366).";
+        QTest::newRow("more than a year and a day")
+            << true << QStringList{"--list", "--days=367"} << "Nombre de jours invalide : « 367 »";
+        QTest::newRow("days not a number") << true << QStringList{"--waybar", "--days", "deux"}
+                                           << "Nombre de jours invalide : « deux »";
+        QTest::newRow("days with a sign")
+            << true << QStringList{"--list", "--days", "+5"} << "Nombre de jours invalide : « +5 »";
+        QTest::newRow("days with blanks")
+            << true << QStringList{"--list", "--days", " 5"} << "Nombre de jours invalide : «  5 »";
+        QTest::newRow("days far too many") << true << QStringList{"--list", "--days", "10000000000"}
+                                           << "Nombre de jours invalide : « 10000000000 »";
+        QTest::newRow("missing days")
+            << true << QStringList{"--list", "--days"} << "Nombre de jours manquant après --days";
+        QTest::newRow("days without a list") << true << QStringList{"--days", "3"}
+                                             << "--days ne s'emploie qu'avec --list ou --waybar.";
+        QTest::newRow("json without --list")
+            << true << QStringList{"--waybar", "--json"} << "--json ne s'emploie qu'avec --list.";
+        QTest::newRow("waybar with --list")
+            << true << QStringList{"--list", "--waybar"}
+            << "--list, --waybar, --import et --export-ics ne s'emploient pas ensemble.";
+        QTest::newRow("no data file for the bar")
+            << false << QStringList{"--waybar"} << "Aucun fichier de données trouvé : ";
     }
 
     void errors()
@@ -219,6 +243,9 @@ private slots:
         QTest::newRow("list") << true << QStringList{"--list", "--date", "2026-03-12"} << 0
                               << false;
         QTest::newRow("list without data file") << false << QStringList{"--list"} << 2 << false;
+        QTest::newRow("list as JSON")
+            << true << QStringList{"--list", "--json", "--days", "366"} << 0 << false;
+        QTest::newRow("waybar") << true << QStringList{"--waybar"} << 0 << false;
         QTest::newRow("help") << false << QStringList{"--help"} << 0 << false;
         QTest::newRow("version") << false << QStringList{"--version"} << 0 << false;
         QTest::newRow("unknown option") << false << QStringList{"--bogus"} << 2 << false;

@@ -2,6 +2,7 @@
 #include "scan/calendar.h"
 #include "scan/listing.h"
 #include "scan/scan.h"
+#include "scan/statusbar.h"
 #include "testsupport.h"
 
 #include <QTest>
@@ -17,6 +18,23 @@ QStringList numbered(int count, const QString &date, const QString &name, int fi
     for (int i = first; i < first + count; ++i)
         records.append(QStringLiteral("%1|%2 %3").arg(date, name).arg(i));
     return records;
+}
+
+// A reminder in one line: "kind|name|date|days|age", the age "-" when the line tells none.
+QString describe(const Reminder &r)
+{
+    return QStringList{r.kind == Reminder::Kind::Birthday ? "birthday" : "appointment", r.name,
+                       r.date.toString(Qt::ISODate), QString::number(r.days),
+                       r.age ? QString::number(*r.age) : "-"}
+        .join(u'|');
+}
+
+QStringList describe(const QList<Reminder> &reminders)
+{
+    QStringList described;
+    for (const Reminder &r : reminders)
+        described.append(describe(r));
+    return described;
 }
 
 // The same numbered names in the pass's lines: `line` holds %1 where the name goes.
@@ -214,6 +232,192 @@ private slots:
         QCOMPARE(result.TrayTip, trayTip);
         QCOMPARE(result.birthdayToday, !list2.isEmpty());
         QCOMPARE(result.appointmentToday, list3.filter(QStringLiteral("Aujourd'hui")).size() > 0);
+    }
+
+    // The lists look from today to lookAhead days ahead; the tooltip keeps to the fortnight the
+    // tray tells of, whatever the lists cover.
+    void lookAhead_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("lookAhead");
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("appointments");
+        QTest::addColumn<QStringList>("list1");
+        QTest::addColumn<QStringList>("list3");
+        QTest::addColumn<QString>("trayTip");
+        const QDate march12(2026, 3, 12);
+        const QStringList none;
+
+        QTest::newRow("1 day: tomorrow, not the day after")
+            << march12 << 1 << QStringList{"13|03|1970|Demain", "14|03|1970|Après"}
+            << QStringList{"12|03|2026|Impôts", "14|03|2026|Loin"}
+            << QStringList{"Dans 1 jours, on fetera les 56 ans de Demain"}
+            << QStringList{"Aujourd'hui dernier jour pour : Impôts"}
+            << "Aujourd'hui dernier jour pour : Impôts";
+        QTest::newRow("30 days: the 30th, not the 31st")
+            << march12 << 30 << QStringList{"11|04|1970|Trente", "12|04|1970|Trente et un"} << none
+            << QStringList{"Dans 30 jours, on fetera les 56 ans de Trente"} << none << "Aucun RDV";
+        QTest::newRow("an appointment beyond the fortnight is listed, not in the tooltip")
+            << march12 << 30 << none << QStringList{"20|03|2026|Proche", "01|04|2026|Loin"} << none
+            << QStringList{"Plus que 8 jours pour : Proche", "Plus que 20 jours pour : Loin"}
+            << "Plus que 8 jours pour : Proche";
+        QTest::newRow("only beyond the fortnight: no tooltip")
+            << march12 << 60 << none << QStringList{"01|05|2026|Mai"} << none
+            << QStringList{"Plus que 50 jours pour : Mai"} << "Aucun RDV";
+        QTest::newRow("366 days: yesterday's birthday comes next year")
+            << march12 << 366 << QStringList{"11|03|1970|Hier"} << none
+            << QStringList{"Dans 364 jours, on fetera les 57 ans de Hier"} << none << "Aucun RDV";
+        QTest::newRow("366 days over a 29 February")
+            << QDate(2027, 3, 12) << 366 << QStringList{"11|03| 0 |Hier"}
+            << QStringList{"12|03|2028|Un an", "13|03|2028|Trop loin"}
+            << QStringList{"Dans 365 jours, on fetera l'anniversaire de Hier"}
+            << QStringList{"Plus que 366 jours pour : Un an"} << "Aucun RDV";
+        QTest::newRow("366 days from 31 December reach the year after next")
+            << QDate(2026, 12, 31) << 366 << none
+            << QStringList{"01|01|2028|Deux ans plus tard", "02|01|2028|Trop loin",
+                           "31|12|2027|Un an"}
+            << none
+            << QStringList{"Plus que 366 jours pour : Deux ans plus tard",
+                           "Plus que 365 jours pour : Un an"}
+            << "Aucun RDV";
+        QTest::newRow("365 days leave out the 366th")
+            << QDate(2027, 3, 12) << 365 << none << QStringList{"12|03|2028|Un an"} << none << none
+            << "Aucun RDV";
+        QTest::newRow("a birthday of today in a year's look")
+            << march12 << 366 << QStringList{"12|03|1970|Marie"} << none << none << none
+            << "Aucun RDV";
+    }
+
+    void lookAhead()
+    {
+        QFETCH(QDate, today);
+        QFETCH(int, lookAhead);
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, appointments);
+        QFETCH(QStringList, list1);
+        QFETCH(QStringList, list3);
+        QFETCH(QString, trayTip);
+
+        const ScanResult result =
+            ScanReminders(dataFile(birthdays, appointments), today, Settings(), lookAhead);
+        QCOMPARE(result.List1, list1);
+        QCOMPARE(result.List3, list3);
+        QCOMPARE(result.TrayTip, trayTip);
+    }
+
+    // Each kept line comes with what it stands for: kind, name, the day it falls on, the days to
+    // go and the age when the line tells one.
+    void reminders_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("appointments");
+        QTest::addColumn<QStringList>("reminders1");
+        QTest::addColumn<QStringList>("reminders2");
+        QTest::addColumn<QStringList>("reminders3");
+        const QDate march12(2026, 3, 12);
+        const QStringList none;
+
+        QTest::newRow("birthdays with and without a year")
+            << march12 << QStringList{"15|03|1970|Marie", "16|03| 0 |Paul"} << none
+            << QStringList{"birthday|Marie|2026-03-15|3|56", "birthday|Paul|2026-03-16|4|-"} << none
+            << none;
+        QTest::newRow("birthdays of today")
+            << march12 << QStringList{"12|03|1990|Zoé", "12|3|0|Léo"} << none << none
+            << QStringList{"birthday|Zoé|2026-03-12|0|36", "birthday|Léo|2026-03-12|0|-"} << none;
+        QTest::newRow("a birth year to come tells a negative age")
+            << march12 << QStringList{"13|03|2030|Futur"} << none
+            << QStringList{"birthday|Futur|2026-03-13|1|-4"} << none << none;
+        QTest::newRow("29 February falls on 1 March in a common year")
+            << QDate(2026, 2, 27) << QStringList{"29|02|2000|Bissextile"} << none
+            << QStringList{"birthday|Bissextile|2026-03-01|2|26"} << none << none;
+        QTest::newRow("31 April falls on 1 May")
+            << QDate(2026, 4, 28) << QStringList{"31|04|1990|Avril"} << none
+            << QStringList{"birthday|Avril|2026-05-01|3|36"} << none << none;
+        QTest::newRow("over the year end, the age of the new year")
+            << QDate(2026, 12, 28) << QStringList{"02|01|1990|Janvier"}
+            << QStringList{"03|01|2027|Voeux", "29|12| 0 |Chaque année"}
+            << QStringList{"birthday|Janvier|2027-01-02|5|37"} << none
+            << QStringList{"appointment|Voeux|2027-01-03|6|-",
+                           "appointment|Chaque année|2026-12-29|1|-"};
+        QTest::newRow("appointments of today and ahead")
+            << march12 << none << QStringList{"12|03|2026|Impôts", "20|03|2026|Dentiste"} << none
+            << none
+            << QStringList{"appointment|Impôts|2026-03-12|0|-",
+                           "appointment|Dentiste|2026-03-20|8|-"};
+    }
+
+    void reminders()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, appointments);
+        QFETCH(QStringList, reminders1);
+        QFETCH(QStringList, reminders2);
+        QFETCH(QStringList, reminders3);
+
+        const ScanResult result = ScanReminders(dataFile(birthdays, appointments), today);
+        QCOMPARE(describe(result.List1Reminders), reminders1);
+        QCOMPARE(describe(result.List2Reminders), reminders2);
+        QCOMPARE(describe(result.List3Reminders), reminders3);
+        // Line for line with the lists.
+        const auto lines = [](const QList<Reminder> &reminders) {
+            QStringList lines;
+            for (const Reminder &r : reminders)
+                lines.append(r.line);
+            return lines;
+        };
+        QCOMPARE(lines(result.List1Reminders), result.List1);
+        QCOMPARE(lines(result.List2Reminders), result.List2);
+        QCOMPARE(lines(result.List3Reminders), result.List3);
+    }
+
+    // The next date a status bar names: the nearest day's first reminder in the file's order,
+    // found among every record, kept in the lists or not.
+    void nextDate_data()
+    {
+        QTest::addColumn<int>("lookAhead");
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("appointments");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("count");
+        const QStringList none;
+
+        QTest::newRow("nothing in the fortnight")
+            << 14 << QStringList{"27|03|1970|Quinze"} << QStringList{"01|04|2026|Loin"} << ""
+            << qsizetype(0);
+        QTest::newRow("further ahead with more days")
+            << 30 << QStringList{"27|03|1970|Quinze"} << QStringList{"01|04|2026|Loin"}
+            << "Le 27/03 : Quinze" << qsizetype(1);
+        QTest::newRow("today first, whatever comes before it in the file")
+            << 14 << QStringList{"15|03|1970|Marie"} << QStringList{"12|03|2026|Impôts"}
+            << "Aujourd'hui : Impôts" << qsizetype(1);
+        QTest::newRow("tomorrow") << 14 << QStringList{"13|03| 0 |Léo", "20|03|1970|Tard"} << none
+                                  << "Demain : Léo" << qsizetype(1);
+        QTest::newRow("three on the nearest day, the file's first named")
+            << 14 << QStringList{"20|03|1970|Tard", "16|03|1970|Anne", "16|03|1980|Bruno"}
+            << QStringList{"16|03| 0 |Marché"} << "Le 16/03 : Anne (+2)" << qsizetype(3);
+        QTest::newRow("beyond the lists' bound")
+            << 14 << numbered(600, "20|03|1970", "Ami") + QStringList{"19|03|1970|Dernier"} << none
+            << "Le 19/03 : Dernier" << qsizetype(1);
+        QTest::newRow("a name that looks like markup stays plain")
+            << 14 << QStringList{"14|03|1970|<b>Léa & Co</b>"} << none
+            << "Le 14/03 : <b>Léa & Co</b>" << qsizetype(1);
+    }
+
+    void nextDate()
+    {
+        QFETCH(int, lookAhead);
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, appointments);
+        QFETCH(QString, text);
+        QFETCH(qsizetype, count);
+
+        const ScanResult result = ScanReminders(dataFile(birthdays, appointments),
+                                                QDate(2026, 3, 12), Settings(), lookAhead);
+        QCOMPARE(nextDateText(result), text);
+        QCOMPARE(result.nextCount, count);
+        QCOMPARE(result.next.has_value(), count > 0);
     }
 
     // What is due today comes as data, apart from the lines' wording.
