@@ -49,6 +49,8 @@ trap 'exit 1' INT TERM
 kx_start "$work" || { echo "gui_bench: no virtual display with a tray host" >&2; exit 1; }
 # Kelbo's single-instance socket goes to the temporary folder: keep it in ours.
 export TMPDIR=$work
+# The day of each run's pass is kept there too, not in the user's state folder.
+export XDG_STATE_HOME=$work/state
 
 # fresh_config NAME DELAY [birthday-today]: a new configuration folder holding the data file;
 # prints its path. Each run gets its own, so no run meets another's single-instance lock.

@@ -41,6 +41,8 @@ trap 'exit 1' INT TERM
 kx_start "$work" || { echo "gui_growth: no virtual display with a tray host" >&2; exit 1; }
 # Kelbo's single-instance socket goes to the temporary folder: keep it in ours.
 export TMPDIR=$work
+# The day of each run's pass is kept there too, not in the user's state folder.
+export XDG_STATE_HOME=$work/state
 
 failed()
 {

@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # kelbo_add_test(NAME SOURCES src... LIBRARIES lib... [ENVIRONMENT var=value...])
 # Builds a QtTest executable with the shared test support (tests/support) and registers it with
-# CTest. Each test gets its own configuration and cache folders so that no test can touch the
-# user's data file or a running Kelbo's folder. The test is labelled after its folder (unit,
-# widgets: `ctest -L unit`) and gets that label's timeout.
+# CTest. Each test gets its own configuration, cache and state folders so that no test can touch
+# the user's data file, the day of their last pass or a running Kelbo's folder. The test is
+# labelled after its folder (unit, widgets: `ctest -L unit`) and gets that label's timeout.
 #
 # kelbo_add_e2e_test(NAME SCRIPT [TIMEOUT seconds] [ARGS arg...])
 # Registers an end-to-end script of tests/e2e, run by bash with the kelbo binary and then ARGS
@@ -25,7 +25,7 @@ function(kelbo_add_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS ${label}
         TIMEOUT ${KELBO_TEST_TIMEOUT_${label}}
-        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config;XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.cache;${ARG_ENVIRONMENT}")
+        ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config;XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.cache;XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.state;${ARG_ENVIRONMENT}")
 endfunction()
 
 function(kelbo_add_e2e_test name script)

@@ -5,6 +5,7 @@
 #include "ui/tooltips.h"
 
 #include <QMenu>
+#include <tuple>
 
 namespace
 {
@@ -66,6 +67,10 @@ Modicone::Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringLi
     m_grace.setSingleShot(true);
     m_grace.setInterval(GraceMs);
     connect(&m_grace, &QTimer::timeout, this, &Modicone::trayMissing);
+    m_balloon.setObjectName(QStringLiteral("TrayBalloon"));
+    m_balloon.setSingleShot(true);
+    m_balloon.setInterval(BalloonMs);
+    connect(&m_balloon, &QTimer::timeout, this, &Modicone::showNextBalloon);
 }
 
 Modicone::~Modicone() = default;
@@ -101,6 +106,10 @@ QSystemTrayIcon &Modicone::trayIcon()
                 [this](QSystemTrayIcon::ActivationReason reason) {
                     emit mouseMessage(codeOf(reason));
                 });
+        connect(m_icon.get(), &QSystemTrayIcon::messageClicked, this, [this] {
+            m_balloon.stop();
+            showNextBalloon();
+        });
         if (m_menu)
             m_icon->setContextMenu(m_menu);
     }
@@ -126,7 +135,7 @@ Modicone::Setup Modicone::setup(const QString &tip)
     if (frames.size() != IconFrameCount)
         return Setup::FramesMissing;
     m_frames = frames;
-    m_record = TrayRecord{recordTip(tip), 1};
+    m_record = TrayRecord{recordTip(tip), 1, QString(), QString()};
     m_kind = m_trayKind();
     if (m_kind == TrayPresence::Kind::None) {
         m_look.start();
@@ -213,6 +222,19 @@ void Modicone::remove()
 
 void Modicone::showMessage(const QString &title, const QString &text)
 {
-    if (m_setUp && m_icon)
-        m_icon->showMessage(title, text, QSystemTrayIcon::Information, BalloonMs);
+    if (!m_setUp || !m_icon)
+        return;
+    m_balloons.append({title, text});
+    if (!m_balloon.isActive())
+        showNextBalloon();
+}
+
+void Modicone::showNextBalloon()
+{
+    if (m_balloons.isEmpty() || !m_icon)
+        return;
+    std::tie(m_record.szInfoTitle, m_record.szInfo) = m_balloons.takeFirst();
+    m_icon->showMessage(m_record.szInfoTitle, m_record.szInfo, QSystemTrayIcon::Information,
+                        BalloonMs);
+    m_balloon.start();
 }

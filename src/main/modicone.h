@@ -12,6 +12,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <utility>
 
 class QMenu;
 
@@ -43,6 +44,9 @@ public:
     struct TrayRecord {
         QString szTip;     // the tooltip in TipLength characters: cut with "…" or blank-filled
         int IconFrame = 0; // the candle picture shown, 1 to IconFrameCount; 0 before the set-up
+        // The title and text of the balloon up now, or of the last one shown.
+        QString szInfoTitle;
+        QString szInfo;
     };
 
     enum class Setup {
@@ -99,7 +103,9 @@ public:
     void rest();
     // Takes the icon out of the tray, as the program ends.
     void remove();
-    // A message from the icon (the tray's balloon); nothing while the icon is not in.
+    // A message from the icon (the tray's balloon); nothing while the icon is not in. A balloon
+    // shown over another would take its place at once: a message that comes while one is up
+    // waits until that one has had its time or was clicked away.
     void showMessage(const QString &title, const QString &text);
 
     // The icon, made on first use. Kelbo makes it only once a tray is there: Qt chooses the way
@@ -118,6 +124,7 @@ private:
     void send(bool adding);
     void look();
     void putIn();
+    void showNextBalloon();
 
     std::function<TrayPresence::Kind()> m_trayKind;
     QStringList m_frameNames;
@@ -128,5 +135,7 @@ private:
     QPointer<QMenu> m_menu;
     QTimer m_look;
     QTimer m_grace;
+    QTimer m_balloon{this};                        // runs while a balloon is up
+    QList<std::pair<QString, QString>> m_balloons; // the messages waiting: title, text
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };

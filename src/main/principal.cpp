@@ -281,6 +281,7 @@ void Principal::refreshLists()
     if (file.ok) {
         const ScanResult result = ScanReminders(file.bytes, today, m_state.settings);
         unread = result.unreadLines;
+        noteAbsence(file.bytes, today);
         applyScan(result, today);
     } else {
         m_tray.setTip(m_state.TrayTip);
@@ -355,15 +356,40 @@ void Principal::applyScan(const ScanResult &result, const QDate &today)
 // on a desktop without one, from the tray icon; without either it waits for the icon.
 void Principal::announce()
 {
-    if (m_notice.isEmpty())
+    announceAbsence();
+    if (!m_notice.isEmpty() && tell(QStringLiteral("Kelbo"), m_notice, m_noticePicture))
+        m_notice.clear();
+}
+
+// Shows a message through the desktop's notification service, or else from the tray icon; false
+// when neither can show it yet.
+bool Principal::tell(const QString &title, const QString &text, const QString &picture)
+{
+    if (m_notifications.sendToDesktop(title, text, picture))
+        return true;
+    if (!m_tray.isSetUp())
+        return false;
+    m_notifications.showInTray(title, text);
+    return true;
+}
+
+// The birthdays and appointments that fell since the last pass of any run, before today's: like
+// today's, the first pass's message waits for the end of the start.
+void Principal::noteAbsence(const QByteArray &fileContents, const QDate &today)
+{
+    m_absence.passMade(fileContents, today);
+    if (m_trayStarted)
+        announceAbsence();
+}
+
+// One message, "Pendant votre absence", with a line for each; once it is shown the day of its
+// pass is recorded, so that it never comes again.
+void Principal::announceAbsence()
+{
+    if (m_absence.text().isEmpty() ||
+        !tell(Absence::Title, m_absence.text(), m_absence.birthday() ? CandlePicture : GiftPicture))
         return;
-    const QString title = QStringLiteral("Kelbo");
-    if (!m_notifications.sendToDesktop(title, m_notice, m_noticePicture)) {
-        if (!m_tray.isSetUp())
-            return;
-        m_notifications.showInTray(title, m_notice);
-    }
-    m_notice.clear();
+    m_absence.shown();
 }
 
 // Midnight has passed, or the machine woke up on a later day: yesterday's candle goes out and a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "absence.h"
 #include "announcements.h"
 
 #include <QWidget>
@@ -23,9 +24,9 @@ struct KelboState;
 struct ScanResult;
 
 // The main window: it applies each reminder pass (the three lists, the tray icon's tooltip and
-// candle, the tune, the beep and the desktop notification of today's reminders), shows itself at
-// start-up, on a click on the tray icon and when the day changes, and offers "&Masquer" and
-// "&Configuration" and the tray icon's menu.
+// candle, the tune, the beep, the desktop notification of today's reminders and the one of what
+// fell while no pass ran), shows itself at start-up, on a click on the tray icon and when the day
+// changes, and offers "&Masquer" and "&Configuration" and the tray icon's menu.
 class Principal : public QWidget
 {
     Q_OBJECT
@@ -82,6 +83,9 @@ private:
     void trayMissing();
     void trayArrived();
     void announce();
+    bool tell(const QString &title, const QString &text, const QString &picture);
+    void noteAbsence(const QByteArray &fileContents, const QDate &today);
+    void announceAbsence();
     void newDay();
     bool canHideIntoTray() const;
     void showCentered();
@@ -123,7 +127,8 @@ private:
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
     Announcements m_announcements;
-    QString m_notice; // today's lines waiting for the end of the start or for a way to show them
+    Absence m_absence; // what fell while no pass ran, told once
+    QString m_notice;  // today's lines waiting for the end of the start or for a way to show them
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
 };

@@ -42,3 +42,11 @@ std::optional<int> daysToNextOccurrence(const YearDay &today, int month, int day
         return thisYear;
     return daysToDate(today, today.year + 1, month, day);
 }
+
+std::optional<QDate> dateInYear(int year, int month, int day)
+{
+    const auto dayOfYear = DayOfYear(month, day, FebruaryLength(year));
+    if (!dayOfYear)
+        return std::nullopt;
+    return QDate(year, 1, 1).addDays(*dayOfYear - 1);
+}

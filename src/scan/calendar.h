@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <QDate>
 
 // 29 when 29 February exists in year (Gregorian), 28 otherwise.
 int FebruaryLength(int year);
@@ -26,3 +27,7 @@ std::optional<int> daysToNextOccurrence(const YearDay &today, int month, int day
 // Only today's year and the two next are considered: from the last day of a year, the first day
 // of the year after next is 366 days ahead, as far as the lists look.
 std::optional<int> daysToDate(const YearDay &today, int year, int month, int day);
+
+// The day on which month/day falls in year by the rule of DayOfYear: 29 February of a common year
+// is 1 March, 31 April is 1 May. Nothing for a month outside 1 to 12.
+std::optional<QDate> dateInYear(int year, int month, int day);

@@ -10,13 +10,6 @@ namespace
 // The tray's tooltip names an appointment when 0 <= distance < TipWindow.
 constexpr int TipWindow = DefaultLookAhead + 1;
 
-struct Record {
-    qint64 day;
-    qint64 month;
-    qint64 year;
-    QStringView name;
-};
-
 class Pass : public DataFileVisitor
 {
 public:
@@ -45,25 +38,12 @@ private:
 
     void record(Section section, const RawRecord &raw) override
     {
-        if (const auto record = toRecord(raw.day, raw.month, raw.year, raw.name)) {
+        if (const auto record = datedRecord(raw)) {
             if (section == Section::Birthdays)
                 addBirthday(*record);
             else
                 addAppointment(*record);
         }
-    }
-
-    static std::optional<Record> toRecord(QStringView day, QStringView month, QStringView year,
-                                          QStringView name)
-    {
-        // The number a cell made of the value would give, read without making the cell: a value
-        // that is no number then costs no copy of its text.
-        const auto d = parseWholeNumber(day);
-        const auto m = parseWholeNumber(month);
-        const auto y = parseWholeNumber(year);
-        if (!d || !m || !y || *d < 1 || *d > 31 || *m < 1 || *m > 12)
-            return std::nullopt;
-        return Record{*d, *m, *y, name};
     }
 
     // Keeps the line that make() writes while the list has room; beyond it the line is only
@@ -122,7 +102,7 @@ private:
                QStringLiteral(" ans de ") + name;
     }
 
-    void addBirthday(const Record &r)
+    void addBirthday(const DatedRecord &r)
     {
         const auto distance = daysToNextOccurrence(m_today, int(r.month), int(r.day));
         if (!distance || *distance >= m_window)
@@ -153,7 +133,7 @@ private:
     // may look); one without a year (0) comes back every year. The tooltip names the last
     // appointment of today, or else the last one ahead, wherever it stands in the file: its line
     // is written once the pass is over.
-    void addAppointment(const Record &r)
+    void addAppointment(const DatedRecord &r)
     {
         std::optional<int> distance;
         if (r.year == 0)
@@ -192,6 +172,18 @@ private:
     std::optional<Tip> m_tip;
 };
 } // namespace
+
+std::optional<DatedRecord> datedRecord(const RawRecord &raw)
+{
+    // The number a cell made of the value would give, read without making the cell: a value that
+    // is no number then costs no copy of its text.
+    const auto d = parseWholeNumber(raw.day);
+    const auto m = parseWholeNumber(raw.month);
+    const auto y = parseWholeNumber(raw.year);
+    if (!d || !m || !y || *d < 1 || *d > 31 || *m < 1 || *m > 12)
+        return std::nullopt;
+    return DatedRecord{*d, *m, *y, raw.name};
+}
 
 ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,
                          const Settings &settings, int lookAhead)

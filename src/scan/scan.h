@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "data/parser.h"
 #include "data/state.h"
 
 #include <optional>
@@ -64,6 +65,19 @@ struct ScanResult {
     // none.
     QString unreadLines;
 };
+
+// A record as the reminders read it: its day, month and year as numbers (a year of 0: none
+// given), its name or text as it stands in the file.
+struct DatedRecord {
+    qint64 day;
+    qint64 month;
+    qint64 year;
+    QStringView name;
+};
+
+// The record's date, or nothing when it cannot name one: a value that is not a number, a month
+// outside 1 to 12, a day outside 1 to 31.
+std::optional<DatedRecord> datedRecord(const RawRecord &raw);
 
 // The reminder pass: reads the data file's bytes item by item and computes, for today, the three
 // lists, the tooltip and the alerts. Records that cannot name a date (a value that is not a

@@ -48,13 +48,14 @@ needs()
 }
 
 # config_home: exports XDG_CONFIG_HOME, a folder of the test's own with Kelbo's folder made in
-# it; sets $folder to Kelbo's folder and $data to its data file.
+# it, and XDG_STATE_HOME, another; sets $folder to Kelbo's folder, $data to its data file and
+# $last_pass to the file that keeps the day of the last pass.
 config_home()
 {
-    export XDG_CONFIG_HOME="$work/config"
+    export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
     folder="$XDG_CONFIG_HOME/kelbo"
     # shellcheck disable=SC2034 # read by the tests that call this
-    data="$folder/Kelbconf.ini"
+    data="$folder/Kelbconf.ini" last_pass="$XDG_STATE_HOME/kelbo/last-pass"
     mkdir -p "$folder" || fail "cannot make $folder"
 }
 

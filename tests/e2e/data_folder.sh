@@ -37,7 +37,7 @@ close_box()
 kx_start "$work" || fail "no virtual display with a tray host"
 
 step "a plain file where the data folder should be: kelbo still starts and says why, once"
-export XDG_CONFIG_HOME="$work/config"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 mkdir -p "$XDG_CONFIG_HOME"
 folder="$XDG_CONFIG_HOME/kelbo"
 echo "not a folder" >"$folder"
@@ -85,7 +85,7 @@ chmod 700 "$home/runtime"
 chmod 555 "$home/.config/kelbo"
 before=$(ls -la --time-style=full-iso "$home/.config/kelbo"; sha256sum "$home/.config/kelbo/Kelbconf.ini")
 kx_spawn "$work/read-only.log" "${as_user[@]}" env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-    XDG_RUNTIME_DIR="$home/runtime" "$kelbo"
+    XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home/runtime" "$kelbo"
 ro=${KX_PIDS[-1]}
 box=$(told "$work/read-only.log" \
     "Impossible d'écrire dans le dossier $home/.config/kelbo : permission refusée.")

@@ -24,7 +24,7 @@ source "$here/common.sh"
 
 needs Xvfb trayer xdotool xwininfo xprop setxkbmap import convert comm xclip cmp
 
-export XDG_CONFIG_HOME="$work/config"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 data="$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
 
 kx_start "$work" || fail "no virtual display with a tray host"

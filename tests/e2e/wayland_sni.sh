@@ -45,6 +45,7 @@ source "$here/common.sh"
 needs sway waybar swaymsg jq dbus-daemon gdbus grim
 
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+export XDG_STATE_HOME="$work/state"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelbo" "$XDG_CONFIG_HOME/waybar"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK

@@ -1,9 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The day changing under a running Kelbo, and the desktop notifications of today's lines.
 
+#include "data/lastpass.h"
 #include "data/paths.h"
 #include "data/soundswitch.h"
 #include "tst_principalsupport.h"
+
+namespace
+{
+// Birthdays on 5, 11 and 12 March (today), an appointment on 7 March, for the days missed.
+void writeAbsenceFile(int delay = 0)
+{
+    writeFile(dataFilePath(), dataFile({"05|03|1990|Marie", "11|03| 0 |Paul", "12|03|1970|Léa"},
+                                       {"07|03|2026|Dentiste à 14 h"},
+                                       QStringLiteral(" %1 \r\n 1 \r\n 1 \r\n").arg(delay)));
+}
+} // namespace
 
 class TestPrincipalDays : public QObject
 {
@@ -255,6 +267,146 @@ private slots:
         else
             p.principal.refreshLists();
         QCOMPARE(sentMessages(p.notifications), sentSecond);
+    }
+
+    void absence_data()
+    {
+        QTest::addColumn<QDate>("lastPass");      // the day recorded before the first start; none
+        QTest::addColumn<QList<QDate>>("starts"); // each a new run of Kelbo on that day
+        QTest::addColumn<bool>("service");
+        // What each start sends, each message after the number of its start.
+        QTest::addColumn<QStringList>("sent");
+
+        const QString away = QStringLiteral("title: Pendant votre absence");
+        const QString week =
+            QStringLiteral("Le 05/03, c'était l'anniversaire de Marie pour ses 36 ans\n"
+                           "Le 07/03 : Dentiste à 14 h\n"
+                           "Le 11/03, c'était l'anniversaire de Paul");
+        const QString lea = QStringLiteral("C'est l'anniversaire de Léa pour ses 56 ans");
+        const QString paul = QStringLiteral("C'est l'anniversaire Paul aujourd'hui !");
+
+        // Today's lines come in a message of their own, after the days missed; a new run tells
+        // today's again, never the days missed.
+        QTest::newRow("a week away, then a second start the same day")
+            << Today.addDays(-8) << QList<QDate>{Today, Today} << false
+            << QStringList{"1 " + away, "1 tray: " + week, "1 tray: " + lea, "2 tray: " + lea};
+        QTest::newRow("a week away, a notification service")
+            << Today.addDays(-8) << QList<QDate>{Today} << true
+            << QStringList{"1 " + away, "1 bus candle1: " + week, "1 bus candle1: " + lea};
+        QTest::newRow("appointments only: the gift box")
+            << Today.addDays(-6) << QList<QDate>{Today.addDays(-2)} << true
+            << QStringList{"1 " + away, "1 bus giftbox: Le 07/03 : Dentiste à 14 h"};
+        QTest::newRow("the first start: nothing missed")
+            << QDate() << QList<QDate>{Today, Today.addDays(2)} << false
+            << QStringList{"1 tray: " + lea};
+        QTest::newRow("back the next day")
+            << Today.addDays(-1) << QList<QDate>{Today} << false << QStringList{"1 tray: " + lea};
+        // The clock back from the 15th to the 10th, then right again: the days in between were
+        // seen by the pass of the 10th.
+        QTest::newRow("the clock went back")
+            << Today.addDays(3) << QList<QDate>{Today.addDays(-2), Today.addDays(-1)} << false
+            << QStringList{"2 tray: " + paul};
+        QTest::newRow("a start after each day missed")
+            << Today.addDays(-8) << QList<QDate>{Today.addDays(-6), Today.addDays(-1), Today}
+            << false
+            << QStringList{"1 " + away,
+                           "1 tray: Le 05/03, c'était l'anniversaire de Marie pour ses 36 ans",
+                           "2 " + away,
+                           "2 tray: Le 07/03 : Dentiste à 14 h",
+                           "2 tray: " + paul,
+                           "3 tray: " + lea};
+    }
+
+    // Each start tells once, in one message, the birthdays and appointments that fell since the
+    // last pass of any run, and records its day.
+    void absence()
+    {
+        QFETCH(QDate, lastPass);
+        QFETCH(QList<QDate>, starts);
+        QFETCH(bool, service);
+        QFETCH(QStringList, sent);
+        writeAbsenceFile();
+        if (lastPass.isValid())
+            QVERIFY(recordLastPass(lastPassPath(), lastPass).ok);
+        QStringList all;
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            Program p;
+            p.notifications.service = service;
+            p.clock.date = starts.at(i);
+            p.principal.Form_Load();
+            for (const QString &message : sentMessages(p.notifications))
+                all.append(QString::number(i + 1) + u' ' + message);
+            QCOMPARE(readLastPass(lastPassPath()), starts.at(i));
+        }
+        QCOMPARE(all, sent);
+    }
+
+    // A message that could not be shown is told at the next start: the day is recorded only once
+    // it has been. Here Kelbo ends during the start-up display, then finds neither a tray nor a
+    // notification service; the third start shows it, the fourth has nothing more to tell.
+    void absenceWaitsUntilItIsShown()
+    {
+        writeAbsenceFile(1);
+        QVERIFY(recordLastPass(lastPassPath(), Today.addDays(-8)).ok);
+        {
+            Program p;
+            QTimer::singleShot(100, &p.principal, [&p] {
+                p.edition()->findChild<QAction *>(QStringLiteral("Quitter"))->trigger();
+            });
+            p.principal.Form_Load();
+            QVERIFY(p.notifications.sent.isEmpty());
+        }
+        QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-8));
+        {
+            Program p(false);
+            p.state.HideRequested = true; // no start-up wait
+            p.principal.Form_Load();
+            p.principal.refreshLists();
+            QVERIFY(p.notifications.sent.isEmpty());
+        }
+        QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-8));
+        {
+            Program p;
+            p.state.HideRequested = true;
+            p.principal.Form_Load();
+            QCOMPARE(sentMessages(p.notifications).filter("Pendant votre absence").size(), 1);
+            p.principal.refreshLists();
+            QCOMPARE(sentMessages(p.notifications).filter("Pendant votre absence").size(), 1);
+        }
+        QCOMPARE(readLastPass(lastPassPath()), Today);
+        Program p;
+        p.state.HideRequested = true;
+        p.principal.Form_Load();
+        QCOMPARE(sentMessages(p.notifications).filter("Pendant votre absence").size(), 0);
+    }
+
+    // A machine asleep for days: the pass of the day it wakes on tells what fell meanwhile, once,
+    // and a tray that comes late still gets the message.
+    void absenceAfterSleep()
+    {
+        writeAbsenceFile();
+        Program p(false);
+        p.clock.date = Today.addDays(-10);
+        p.principal.Form_Load();
+        QVERIFY(p.notifications.sent.isEmpty());
+        QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-10));
+
+        p.clock.date = Today.addDays(-2);
+        p.dayWatch()->check();
+        QVERIFY(p.notifications.sent.isEmpty()); // neither a tray nor a service yet
+        p.trayKind = TrayPresence::Kind::XEmbed;
+        QTRY_VERIFY(p.tray.isSetUp());
+        QCOMPARE(sentMessages(p.notifications),
+                 QStringList({"title: Pendant votre absence",
+                              "tray: Le 05/03, c'était l'anniversaire de Marie pour ses 36 ans\n"
+                              "Le 07/03 : Dentiste à 14 h"}));
+        QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-2));
+        // Another pass that day, then the next day: today's lines only.
+        p.principal.refreshLists();
+        p.clock.date = Today.addDays(-1);
+        p.dayWatch()->check();
+        QCOMPARE(sentMessages(p.notifications).mid(2),
+                 QStringList{"tray: C'est l'anniversaire Paul aujourd'hui !"});
     }
 
     // A pass during the start-up display, before the tray icon exists, announces nothing twice.

@@ -466,6 +466,36 @@ private slots:
         QVERIFY(!p.principal.isVisible());
     }
 
+    // Messages from the icon take turns: one that comes while a balloon is up waits for the end
+    // of its time, or for a click on it, instead of taking its place at once.
+    void balloonsTakeTurns()
+    {
+        Program p;
+        QCOMPARE(p.tray.setup(NoAppointmentTip), Modicone::Setup::Done);
+        auto *turn = p.tray.findChild<QTimer *>(QStringLiteral("TrayBalloon"));
+        QVERIFY(turn);
+        const auto balloon = [&p] {
+            return p.tray.record().szInfoTitle + QStringLiteral(": ") + p.tray.record().szInfo;
+        };
+        const auto timeIsUp = [turn] {
+            QVERIFY(turn->isActive());
+            turn->stop();
+            QMetaObject::invokeMethod(turn, "timeout");
+        };
+        p.tray.showMessage(QStringLiteral("Pendant votre absence"), QStringLiteral("Le 11/03 : A"));
+        p.tray.showMessage(QStringLiteral("Kelbo"), QStringLiteral("B"));
+        p.tray.showMessage(QStringLiteral("Kelbo"), QStringLiteral("C"));
+        QCOMPARE(balloon(), QStringLiteral("Pendant votre absence: Le 11/03 : A"));
+        timeIsUp();
+        QCOMPARE(balloon(), QStringLiteral("Kelbo: B"));
+        emit p.tray.trayIcon().messageClicked();
+        QCOMPARE(balloon(), QStringLiteral("Kelbo: C"));
+        timeIsUp();
+        QVERIFY(!turn->isActive());
+        p.tray.showMessage(QStringLiteral("Kelbo"), QStringLiteral("D"));
+        QCOMPARE(balloon(), QStringLiteral("Kelbo: D"));
+    }
+
     // While it waits, Kelbo looks for a tray once a second at most, and never once the icon is in.
     void trayLooksOncePerSecond()
     {

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "lastpass.h"
+
+#include <QDir>
+
+namespace
+{
+// More than a day and its line end: not a file this program wrote.
+constexpr qint64 MaxBytes = 64;
+} // namespace
+
+QString lastPassPath()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/kelbo/last-pass");
+}
+
+QDate readLastPass(const QString &path)
+{
+    const ReadResult file = readDataFile(path, MaxBytes);
+    if (!file.ok)
+        return {};
+    return QDate::fromString(QString::fromLatin1(file.bytes.trimmed()), Qt::ISODate);
+}
+
+SaveResult recordLastPass(const QString &path, const QDate &day)
+{
+    removeLeftoverCopies(path);
+    return writePrivateFile(path, day.toString(Qt::ISODate).toLatin1() + '\n');
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "data/lastpass.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+// The message of what fell while no pass ran, "Pendant votre absence", told once. It rests on the
+// day of the last pass (data/lastpass.h), which is recorded only once the message has been
+// shown: Kelbo ended before it could show it (quit during the start-up display, a crash, the end
+// of the session) tells it at its next start, and the worst a failure can do is tell it twice,
+// never lose it. A pass with nothing missed records its day at once.
+class Absence
+{
+public:
+    static const QString Title;
+
+    explicit Absence(const QString &path = lastPassPath());
+
+    // A pass on today read fileContents: what fell since the day of the last pass, if anything,
+    // waits to be shown. The day is read afresh at every pass, so that a message another Kelbo
+    // sharing the home has already shown is not shown again.
+    void passMade(const QByteArray &fileContents, const QDate &today);
+
+    // The message waiting, one line per birthday or appointment; empty when nothing waits.
+    QString text() const { return m_text; }
+    // Whether a birthday is among its lines.
+    bool birthday() const { return m_birthday; }
+
+    // The message has been shown: the day of its pass is recorded.
+    void shown();
+
+private:
+    void record(const QDate &day);
+
+    QString m_path;
+    QString m_text;
+    bool m_birthday = false;
+    QDate m_day;       // the day of the pass whose message waits
+    QDate m_recorded;  // the day this run last recorded, in case the file could not take it
+    QString m_failure; // why the last record failed, said once
+};

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "missed.h"
+
+#include "calendar.h"
+#include "data/parser.h"
+#include "data/textcodec.h"
+#include "scan.h"
+
+#include <optional>
+#include <vector>
+
+namespace
+{
+// The lines of one day of one kind. Each keeps at most MaxListLines lines and counts the rest: a
+// file of millions of records then costs no more lines than a message can show, and whatever
+// the order of the file, the first MaxListLines lines in the order of the days are all kept.
+struct Lines {
+    QStringList kept;
+    qsizetype more = 0;
+};
+
+class Collector : public DataFileVisitor
+{
+public:
+    // The missed days run from first to last, both included.
+    Collector(const QDate &first, const QDate &last)
+        : m_first(first), m_last(last), m_days(size_t(2 * (first.daysTo(last) + 1)))
+    {
+    }
+
+    MissedDays result() const
+    {
+        MissedDays missed;
+        missed.birthday = m_birthday;
+        QStringList lines;
+        qsizetype all = 0;
+        for (const Lines &day : m_days) {
+            all += day.kept.size() + day.more;
+            lines += day.kept.first(qMin(day.kept.size(), MaxListLines - lines.size()));
+        }
+        missed.lines = shownLines(lines, all - lines.size());
+        return missed;
+    }
+
+private:
+    void setting(int, QStringView) override {}
+
+    void record(Section section, const RawRecord &raw) override
+    {
+        const auto record = datedRecord(raw);
+        if (!record)
+            return;
+        if (section == Section::Birthdays) {
+            if (const auto day = fallsOn(0, *record)) {
+                m_birthday = true;
+                keep(*day, false, [&] {
+                    const QString line = QStringLiteral("Le ") + day->toString(u"dd/MM") +
+                                         QStringLiteral(", c'était l'anniversaire de ") +
+                                         record->name.toString();
+                    if (record->year < 1)
+                        return line;
+                    return line + QStringLiteral(" pour ses ") +
+                           QString::number(day->year() - record->year) + QStringLiteral(" ans");
+                });
+            }
+        } else if (const auto day = fallsOn(record->year, *record)) {
+            keep(*day, true, [&] {
+                return QStringLiteral("Le ") + day->toString(u"dd/MM") + QStringLiteral(" : ") +
+                       record->name.toString();
+            });
+        }
+    }
+
+    // The missed day the record falls on, in the given year, or every year when it is 0.
+    std::optional<QDate> fallsOn(qint64 year, const DatedRecord &record) const
+    {
+        for (int y = m_first.year(); y <= m_last.year(); ++y) {
+            if (year != 0 && year != y)
+                continue;
+            const auto day = dateInYear(y, int(record.month), int(record.day));
+            if (day && *day >= m_first && *day <= m_last)
+                return day;
+        }
+        return std::nullopt;
+    }
+
+    // Keeps the line that make() writes while its day has room; beyond it the line is only
+    // counted, and never written.
+    template <typename Make> void keep(const QDate &day, bool appointment, Make make)
+    {
+        Lines &lines = m_days[size_t(2 * m_first.daysTo(day) + (appointment ? 1 : 0))];
+        if (lines.kept.size() < MaxListLines)
+            lines.kept.append(make());
+        else
+            ++lines.more;
+    }
+
+    QDate m_first;
+    QDate m_last;
+    std::vector<Lines> m_days; // two per day, the birthdays then the appointments
+    bool m_birthday = false;
+};
+} // namespace
+
+MissedDays missedDays(const QByteArray &fileContents, const QDate &today, const QDate &lastPass)
+{
+    if (!lastPass.isValid() || !today.isValid())
+        return {};
+    const QDate first = qMax(lastPass.addDays(1), today.addDays(-MissedDaysBack));
+    const QDate last = today.addDays(-1);
+    if (first > last)
+        return {};
+    Collector collector(first, last);
+    parseDataFile(decodeDataFile(fileContents), collector);
+    return collector.result();
+}
