@@ -7,6 +7,7 @@
 
 class Alerts;
 class Clock;
+class DataFileWatch;
 class DayWatch;
 class Messages;
 class Modicone;
@@ -57,6 +58,11 @@ public slots:
     // settings and the configuration window.
     void refreshLists();
 
+    // The configuration window opened or closed. While it is open, a change of the data file on
+    // disk waits: its save asks what to do about it. Once it has closed, the file is read again
+    // if it changed meanwhile.
+    void setConfigurationOpen(bool open);
+
 signals:
     // "&Configuration", the tray menu's "Configuration" and the first run ask for it.
     void configurationRequested();
@@ -83,6 +89,9 @@ private:
     void trayArrived();
     void announce();
     void newDay();
+    void dataFileChanged();
+    void conflictCopiesFound(const QStringList &names);
+    void tellConflictCopies();
     bool canHideIntoTray() const;
     void showCentered();
     void setTaskbarEntry(bool entry);
@@ -114,6 +123,7 @@ private:
     QTimer *Timer1;        // the candle's animation step, every half second on a birthday
     QMenu *edition;        // the tray icon's menu: "Configuration", "Quitter"
     DayWatch *m_dayWatch;  // runs a pass when the day changes
+    DataFileWatch *m_fileWatch; // runs a pass when another program changed the data file
 
     double m_scale = 1.0;
     bool m_centred = false;
@@ -126,4 +136,6 @@ private:
     QString m_notice; // today's lines waiting for the end of the start or for a way to show them
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
+    bool m_configurationOpen = false;
+    QStringList m_conflictNotices; // what was found of sync tools' conflict copies, to be told
 };
