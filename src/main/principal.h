@@ -26,7 +26,8 @@ struct ScanResult;
 // The main window: it applies each reminder pass (the three lists, the tray icon's tooltip and
 // candle, the tune, the beep and the desktop notification of today's reminders), shows itself at
 // start-up, on a click on the tray icon and when the day changes, and offers "&Masquer" and
-// "&Configuration" and the tray icon's menu.
+// "&Configuration" and the tray icon's menu. A pass also follows a change that another program
+// makes to the data file (datafilewatch.h), whose sync tools' conflict copies it tells of once.
 class Principal : public QWidget
 {
     Q_OBJECT
