@@ -28,6 +28,10 @@ void ConfigurationOpener::open()
         m_window = new Config(m_state, m_messages, m_clock);
         connect(m_window, &Config::saved, &m_principal, &Principal::refreshLists,
                 Qt::QueuedConnection);
+        // While it is open, the main window leaves changes of the file on disk for later.
+        m_principal.setConfigurationOpen(true);
+        connect(m_window, &QObject::destroyed, &m_principal,
+                [this] { m_principal.setConfigurationOpen(false); });
     }
     bringForward(m_window);
 }

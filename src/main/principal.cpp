@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "principal.h"
 
+#include <algorithm>
+
 #include "alerts.h"
 #include "data/dataaccess.h"
 #include "data/paths.h"
 #include "data/privatefile.h"
 #include "data/soundswitch.h"
 #include "data/state.h"
+#include "datafilewatch.h"
 #include "daywatch.h"
 #include "modicone.h"
 #include "notifications.h"
@@ -127,6 +130,11 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     m_dayWatch = new DayWatch(m_clock, this);
     m_dayWatch->setObjectName(QStringLiteral("DayWatch"));
     connect(m_dayWatch, &DayWatch::dayChanged, this, &Principal::newDay);
+    m_fileWatch = new DataFileWatch(this);
+    m_fileWatch->setObjectName(QStringLiteral("DataFileWatch"));
+    connect(m_fileWatch, &DataFileWatch::changed, this, &Principal::dataFileChanged);
+    connect(m_fileWatch, &DataFileWatch::conflictCopiesFound, this,
+            &Principal::conflictCopiesFound);
 }
 
 void Principal::createControls()
@@ -246,6 +254,7 @@ void Principal::Form_Load()
         return;
     setUpTray();
     announce();
+    m_fileWatch->start(dataFilePath());
 }
 
 void Principal::refreshLists()
@@ -271,6 +280,7 @@ void Principal::refreshLists()
     // From here on the pass shows what it can read, and says once what it cannot.
     ReadResult file;
     if (exists && access.readProblem.isEmpty()) {
+        m_fileWatch->noteReading(m_state.DataFilePath);
         file = readDataFile(m_state.DataFilePath);
         if (!file.ok)
             access.readProblem =
@@ -282,7 +292,7 @@ void Principal::refreshLists()
         const ScanResult result = ScanReminders(file.bytes, today, m_state.settings);
         unread = result.unreadLines;
         noteAbsence(file.bytes, today);
-        applyScan(result, today);
+        applyScan(result, today, Pass::Full);
     } else {
         m_tray.setTip(m_state.TrayTip);
         // Nothing read: a first display with the settings of a first run.
@@ -330,7 +340,7 @@ void Principal::reportAccess(const DataAccess &access, const QString &unreadLine
     m_messages.inform(isVisible() ? this : nullptr, text, QMessageBox::Warning);
 }
 
-void Principal::applyScan(const ScanResult &result, const QDate &today)
+void Principal::applyScan(const ScanResult &result, const QDate &today, Pass pass)
 {
     m_state.settings = result.settings;
     fillList(List1, shownLines(result.List1, result.List1More));
@@ -338,11 +348,17 @@ void Principal::applyScan(const ScanResult &result, const QDate &today)
     fillList(List3, shownLines(result.List3, result.List3More));
     m_state.TrayTip = result.TrayTip;
     m_tray.setTip(m_state.TrayTip);
-    if (result.appointmentToday)
+    const QStringList news = m_announcements.take(today, linesOfToday(result));
+    // A pass that follows another program's change rings only for an appointment of today that
+    // the user has not heard of yet: a sync of something else stays silent.
+    const bool newAppointment =
+        std::any_of(news.cbegin(), news.cend(), [&result](const QString &line) {
+            return result.appointmentsToday.contains(line);
+        });
+    if (result.appointmentToday && (pass == Pass::Full || newAppointment))
         m_alerts.beep();
     if (result.birthdayToday)
         birthdayAlert();
-    const QStringList news = m_announcements.take(today, linesOfToday(result));
     if (!news.isEmpty()) {
         m_notice = news.join(u'\n');
         m_noticePicture = result.List2.isEmpty() ? GiftPicture : CandlePicture;
@@ -401,6 +417,82 @@ void Principal::newDay()
     Timer1->stop();
     m_tray.rest();
     refreshLists();
+}
+
+// Another program changed the data file (a sync tool, an editor, another Kelbo): a pass without
+// the start-up display. A file gone, emptied, unreadable or holding lines no reader takes (a
+// write caught halfway, a slip of the hand) is no reading to show: the lists, the tooltip and the
+// candle keep the last good one until the next change. A birthday of today that is gone puts the
+// candle out.
+void Principal::dataFileChanged()
+{
+    // The configuration window's close looks again.
+    if (m_configurationOpen)
+        return;
+    const QString path = dataFilePath();
+    m_fileWatch->noteReading(path);
+    const ReadResult file = readDataFile(path);
+    if (!file.ok || file.bytes.isEmpty())
+        return;
+    const QDate today = m_clock.today();
+    const ScanResult result = ScanReminders(file.bytes, today, m_state.settings);
+    if (!result.unreadLines.isEmpty())
+        return;
+    m_state.DataFilePath = path;
+    // A file that comes while a first run has no window open is shown without the display.
+    m_state.StartupDone = true;
+    emptyList(List1);
+    emptyList(List2);
+    emptyList(List3);
+    if (!result.birthdayToday) {
+        Timer1->stop();
+        m_tray.rest();
+    }
+    applyScan(result, today, Pass::FileChanged);
+    reportAccess(checkDataAccess(kelboFolder(), path), QString());
+}
+
+void Principal::setConfigurationOpen(bool open)
+{
+    m_configurationOpen = open;
+    if (!open)
+        m_fileWatch->recheck();
+}
+
+// Sync tools' conflict copies beside the data file are never read: the user is told, once for
+// each copy, to carry over by hand what they hold.
+void Principal::conflictCopiesFound(const QStringList &names)
+{
+    const QString file = QDir::toNativeSeparators(dataFilePath());
+    const QString text =
+        names.size() == 1
+            ? QStringLiteral("Un outil de synchronisation a laissé une copie en conflit du "
+                             "fichier de données : %1. Kelbo ne la lit pas : comparez-la avec %2, "
+                             "reportez-y ce qui manque, puis supprimez-la.")
+                  .arg(names.first(), file)
+            : QStringLiteral("Un outil de synchronisation a laissé %1 copies en conflit du "
+                             "fichier de données : %2. Kelbo ne les lit pas : comparez-les avec "
+                             "%3, reportez-y ce qui manque, puis supprimez-les.")
+                  .arg(QString::number(names.size()), names.join(QStringLiteral(", ")), file);
+    qWarning("%s", qPrintable(text));
+    m_conflictNotices.append(text);
+    tellConflictCopies();
+}
+
+// Through the desktop's notification service, or from the tray icon; without either the message
+// waits for the icon.
+void Principal::tellConflictCopies()
+{
+    const QString title = QStringLiteral("Kelbo : copie en conflit");
+    while (!m_conflictNotices.isEmpty()) {
+        const QString &text = m_conflictNotices.first();
+        if (!m_notifications.sendToDesktop(title, text, GiftPicture)) {
+            if (!m_tray.isSetUp())
+                return;
+            m_notifications.showInTray(title, text);
+        }
+        m_conflictNotices.removeFirst();
+    }
 }
 
 // The tune plays once in a run, and only while the switch file is there; the candle burns at
@@ -510,6 +602,7 @@ void Principal::trayArrived()
     }
     m_keptForTray = false;
     announce();
+    tellConflictCopies();
 }
 
 bool Principal::canHideIntoTray() const

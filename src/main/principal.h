@@ -8,6 +8,7 @@
 
 class Alerts;
 class Clock;
+class DataFileWatch;
 class DayWatch;
 class Messages;
 class Modicone;
@@ -27,6 +28,8 @@ struct ScanResult;
 // candle, the tune, the beep, the desktop notification of today's reminders and the one of what
 // fell while no pass ran), shows itself at start-up, on a click on the tray icon and when the day
 // changes, and offers "&Masquer" and "&Configuration" and the tray icon's menu.
+// A pass also follows a change that another program makes to the data file (datafilewatch.h),
+// whose sync tools' conflict copies it tells of once.
 class Principal : public QWidget
 {
     Q_OBJECT
@@ -58,6 +61,11 @@ public slots:
     // settings and the configuration window.
     void refreshLists();
 
+    // The configuration window opened or closed. While it is open, a change of the data file on
+    // disk waits: its save asks what to do about it. Once it has closed, the file is read again
+    // if it changed meanwhile.
+    void setConfigurationOpen(bool open);
+
 signals:
     // "&Configuration", the tray menu's "Configuration" and the first run ask for it.
     void configurationRequested();
@@ -71,7 +79,10 @@ protected:
 private:
     void createControls();
     void layOut();
-    void applyScan(const ScanResult &result, const QDate &today);
+    // Full: a pass of the program's own (start, click, day change, save); FileChanged: one that
+    // follows another program's change to the data file.
+    enum class Pass { Full, FileChanged };
+    void applyScan(const ScanResult &result, const QDate &today, Pass pass);
     void reportAccess(const DataAccess &access, const QString &unreadLines);
     void birthdayAlert();
     void firstRun();
@@ -87,6 +98,9 @@ private:
     void noteAbsence(const QByteArray &fileContents, const QDate &today);
     void announceAbsence();
     void newDay();
+    void dataFileChanged();
+    void conflictCopiesFound(const QStringList &names);
+    void tellConflictCopies();
     bool canHideIntoTray() const;
     void showCentered();
     void setTaskbarEntry(bool entry);
@@ -118,6 +132,7 @@ private:
     QTimer *Timer1;        // the candle's animation step, every half second on a birthday
     QMenu *edition;        // the tray icon's menu: "Configuration", "Quitter"
     DayWatch *m_dayWatch;  // runs a pass when the day changes
+    DataFileWatch *m_fileWatch; // runs a pass when another program changed the data file
 
     double m_scale = 1.0;
     bool m_centred = false;
@@ -131,4 +146,6 @@ private:
     QString m_notice;  // today's lines waiting for the end of the start or for a way to show them
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
+    bool m_configurationOpen = false;
+    QStringList m_conflictNotices; // what was found of sync tools' conflict copies, to be told
 };

@@ -143,3 +143,101 @@ step()
 {
     echo "$(date +%T.%3N) $*"
 }
+
+# run_as_nobody_when_root SCRIPT [ARG...]: sway refuses to run as root. As root, runs the test
+# SCRIPT of this folder again (kelbo, then the ARGs) as the user nobody, from a copy in a folder of
+# its own with kelbo and its libraries (kelbo finds them in ../lib from its own folder), and exits
+# with its status; KELBO_E2E_SHOTS, when set, stays writable. As another user it returns at once.
+run_as_nobody_when_root()
+{
+    (($(id -u) == 0)) || return 0
+    local script=$1 tests top shots status
+    tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    top=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-nobody.XXXXXX")
+    mkdir -p "$top/tests/e2e" "$top/scripts" "$top/bin"
+    cp "$tests/$script" "$tests/common.sh" "$top/tests/e2e/"
+    cp "$tests/../../scripts/headless-x.sh" "$top/scripts/"
+    cp "$kelbo" "$top/bin/kelbo"
+    cp -r "$(dirname "$kelbo")/../lib" "$top/lib"
+    chmod 755 "$top"
+    chown -R 65534:65534 "$top"
+    shots=${KELBO_E2E_SHOTS:-}
+    [[ -z "$shots" ]] || { mkdir -p "$shots" && chmod 777 "$shots"; }
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env -i PATH="$PATH" HOME="$top" TMPDIR="$top" LANG=C.UTF-8 KELBO_E2E_SHOTS="$shots" \
+        bash "$top/tests/e2e/$script" "$top/bin/kelbo" "${@:2}"
+    status=$?
+    rm -rf "$top"
+    exit $status
+}
+
+# sway_session: a headless sway of the test's own, on the session bus (session_bus first) and in
+# $XDG_RUNTIME_DIR; exports WAYLAND_DISPLAY and SWAYSOCK, and hands the display to the bus so that
+# the services it starts find it.
+sway_session()
+{
+    cat >"$work/sway.conf" <<'CONF'
+xwayland disable
+output HEADLESS-1 resolution 1024x768
+CONF
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        kx_spawn "$work/sway.log" sway -c "$work/sway.conf"
+    kx_wait 15 sway_wayland_socket >/dev/null || fail "sway did not start"
+    export WAYLAND_DISPLAY
+    WAYLAND_DISPLAY=$(sway_wayland_socket)
+    kx_wait 10 sway_ipc_socket >/dev/null || fail "no sway socket"
+    export SWAYSOCK
+    SWAYSOCK=$(sway_ipc_socket)
+    dbus-update-activation-environment WAYLAND_DISPLAY XDG_RUNTIME_DIR >/dev/null 2>&1 ||
+        fail "cannot pass the display to the session bus"
+}
+sway_wayland_socket()
+{
+    local socket
+    for socket in "$XDG_RUNTIME_DIR"/wayland-*; do
+        [[ -S "$socket" ]] && basename "$socket" && return 0
+    done
+    return 1
+}
+sway_ipc_socket()
+{
+    compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n1 | grep .
+}
+
+# bus_name_owned NAME: a program owns NAME on the session bus.
+bus_name_owned()
+{
+    gdbus call --session --dest org.freedesktop.DBus --object-path / \
+        --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+
+# waybar_tray: waybar with its module "tray" on the sway session, the StatusNotifierItem host.
+waybar_tray()
+{
+    mkdir -p "$XDG_CONFIG_HOME/waybar"
+    cat >"$XDG_CONFIG_HOME/waybar/config" <<'CONF'
+{ "layer": "top", "position": "top", "height": 30, "modules-right": ["tray"],
+  "tray": { "icon-size": 22, "spacing": 4 } }
+CONF
+    kx_spawn "$work/waybar.log" waybar
+    kx_wait 15 bus_name_owned org.kde.StatusNotifierWatcher || fail "waybar did not start its tray"
+}
+
+# sni_item: the bus name of the first item registered with the StatusNotifierWatcher.
+sni_item()
+{
+    local item
+    item=$(gdbus call --session --dest org.kde.StatusNotifierWatcher \
+        --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+        org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null |
+        grep -o "':[0-9.]*/[A-Za-z/]*'" | tr -d "'" | head -n1) || return 1
+    [[ -n "$item" ]] || return 1
+    echo "${item%%/*}"
+}
+
+# sni_property SERVICE NAME: the property NAME of the item SERVICE, as gdbus prints it.
+sni_property()
+{
+    gdbus call --session --dest "$1" --object-path /StatusNotifierItem \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$2"
+}

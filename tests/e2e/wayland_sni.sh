@@ -17,36 +17,16 @@
 # Usage: wayland_sni.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: wayland_sni.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
-
-if (($(id -u) == 0)); then
-    top=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-wayland.XXXXXX")
-    mkdir -p "$top/tests/e2e" "$top/scripts" "$top/bin"
-    cp "$here/wayland_sni.sh" "$here/common.sh" "$top/tests/e2e/"
-    cp "$here/../../scripts/headless-x.sh" "$top/scripts/"
-    # kelbo finds its GUI library in ../lib from its own folder: keep that layout.
-    cp "$kelbo" "$top/bin/kelbo"
-    cp -r "$(dirname "$kelbo")/../lib" "$top/lib"
-    chmod 755 "$top"
-    chown -R 65534:65534 "$top"
-    shots=${KELBO_E2E_SHOTS:-}
-    [[ -z "$shots" ]] || { mkdir -p "$shots" && chmod 777 "$shots"; }
-    setpriv --reuid=65534 --regid=65534 --clear-groups \
-        env -i PATH="$PATH" HOME="$top" TMPDIR="$top" LANG=C.UTF-8 KELBO_E2E_SHOTS="$shots" \
-        bash "$top/tests/e2e/wayland_sni.sh" "$top/bin/kelbo"
-    status=$?
-    rm -rf "$top"
-    exit $status
-fi
 
 # shellcheck source=common.sh
 source "$here/common.sh"
+run_as_nobody_when_root wayland_sni.sh
 needs sway waybar swaymsg jq dbus-daemon gdbus grim
 
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 export XDG_STATE_HOME="$work/state"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelbo" "$XDG_CONFIG_HOME/waybar"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/kelbo"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 
@@ -61,45 +41,8 @@ appointment_file '<b>Dentiste</b>' >"$XDG_CONFIG_HOME/kelbo/Kelbconf.ini"
 
 session_bus
 
-cat >"$work/sway.conf" <<'CONF'
-xwayland disable
-output HEADLESS-1 resolution 1024x768
-CONF
-WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    kx_spawn "$work/sway.log" sway -c "$work/sway.conf"
-wayland_socket()
-{
-    local socket
-    for socket in "$XDG_RUNTIME_DIR"/wayland-*; do
-        [[ -S "$socket" ]] && basename "$socket" && return 0
-    done
-    return 1
-}
-kx_wait 15 wayland_socket >/dev/null || fail "sway did not start"
-export WAYLAND_DISPLAY
-WAYLAND_DISPLAY=$(wayland_socket)
-sway_socket()
-{
-    compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n1 | grep .
-}
-kx_wait 10 sway_socket >/dev/null || fail "no sway socket"
-export SWAYSOCK
-SWAYSOCK=$(sway_socket)
-# As a session does: services the bus starts (a notification service) find the display.
-dbus-update-activation-environment WAYLAND_DISPLAY XDG_RUNTIME_DIR >/dev/null 2>&1 ||
-    fail "cannot pass the display to the session bus"
-
-cat >"$XDG_CONFIG_HOME/waybar/config" <<'CONF'
-{ "layer": "top", "position": "top", "height": 30, "modules-right": ["tray"],
-  "tray": { "icon-size": 22, "spacing": 4 } }
-CONF
-kx_spawn "$work/waybar.log" waybar
-has_owner()
-{
-    gdbus call --session --dest org.freedesktop.DBus --object-path / \
-        --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
-}
-kx_wait 15 has_owner org.kde.StatusNotifierWatcher || fail "waybar did not start its tray"
+sway_session
+waybar_tray
 
 # window TITLE: the sway tree holds a visible window titled TITLE.
 window()
@@ -124,20 +67,11 @@ shot wayland-main-window
 kx_wait 10 no_window Kelbo || fail "the main window did not hide"
 
 step "the item is registered with the watcher"
-item()
-{
-    gdbus call --session --dest org.kde.StatusNotifierWatcher \
-        --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
-        org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null |
-        grep -o "':[0-9.]*/[A-Za-z/]*'" | tr -d "'" | head -n1 | grep .
-}
-kx_wait 15 item >/dev/null || fail "no item registered with the watcher"
-service=$(item)
-service=${service%%/*}
+kx_wait 15 sni_item >/dev/null || fail "no item registered with the watcher"
+service=$(sni_item)
 property()
 {
-    gdbus call --session --dest "$service" --object-path /StatusNotifierItem \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+    sni_property "$service" "$1"
 }
 
 step "Menu is a DBusMenu with \"Configuration\", a separator, \"Quitter\""
