@@ -98,7 +98,7 @@ for entry in "$menu" "$login"; do
     grep -qx "Exec=$prefix/bin/kelbo" "$entry" || fail "$entry does not start the installed binary"
     grep -qx 'Name=Kelbo' "$entry" || fail "$entry has no name"
 done
-grep -qx "Comment=Rappelle les anniversaires et les rendez-vous des quinze prochains jours" "$menu" ||
+grep -qx "Comment=Rappelle les anniversaires et les rendez-vous des quatorze prochains jours" "$menu" ||
     fail "the menu entry's comment is not the French one"
 
 icons=$dest$prefix/share/icons/hicolor
