@@ -59,12 +59,13 @@ clean:
 	rm -rf $(BUILD_DIR)
 
 # Installs under PREFIX (default /usr/local): the binary, the menu entry, the icons and the start
-# at login; `make uninstall` removes what the last install from this build put in place.
+# at login; `make uninstall` removes what the last install from this build put in place, and the
+# folders it made. Only what is installed is built (kelbo-installable): no test or benchmark.
 PREFIX ?= /usr/local
 
 install: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbo-installable
 	cmake --install $(BUILD_DIR)
 
 uninstall:

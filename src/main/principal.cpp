@@ -574,19 +574,33 @@ void Principal::setUpTray()
 }
 
 // Without an icon the window is the only way back to the program: it stays on screen.
-void Principal::trayFailed(const QString &error)
+void Principal::trayFailed(const QString &error, const QString &informativeText)
 {
     m_traySetUpFailed = true;
     // Today's reminders are not held up by the error box.
     announce();
-    m_messages.inform(isVisible() ? this : nullptr, error);
+    m_messages.inform(isVisible() ? this : nullptr, error, QMessageBox::NoIcon, informativeText);
     showCentered();
 }
 
-// The grace is over with still no tray; the icon still goes in if a tray comes later.
+// The grace is over with still no tray; the icon still goes in if a tray comes later. A desktop
+// without a tray says so at every login: the box tells what is missing, and how to stop the
+// start at login for whoever wants no tray.
 void Principal::trayMissing()
 {
-    trayFailed(QStringLiteral("Erreur V99100-Icn-O"));
+    trayFailed(QStringLiteral("Erreur V99100-Icn-O"),
+               QStringLiteral(
+                   "Ce bureau n'a pas de zone de notification où placer l'icône de Kelbo\u00a0: "
+                   "sa fenêtre reste donc ouverte.\n\n"
+                   "Sous GNOME, installez et activez l'extension "
+                   "«\u00a0AppIndicator and KStatusNotifierItem Support\u00a0». Sous sway, "
+                   "Hyprland ou i3, ajoutez une zone de notification à votre barre (le module "
+                   "«\u00a0tray\u00a0» de waybar, ou i3bar). Dès qu'une zone de notification "
+                   "apparaît, Kelbo y place son icône, sans redémarrer.\n\n"
+                   "Pour que Kelbo ne démarre plus à l'ouverture de session, remplacez le contenu "
+                   "du fichier ~/.config/autostart/kelbo.desktop (créez-le au besoin) par ces "
+                   "quatre lignes\u00a0:\n"
+                   "[Desktop Entry]\nType=Application\nName=Kelbo\nHidden=true"));
 }
 
 // A tray came after the start. Within the grace, the window kept up for want of a tray hides

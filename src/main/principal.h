@@ -90,7 +90,7 @@ private:
     void startupDisplay();
     void startupWait();
     void setUpTray();
-    void trayFailed(const QString &error);
+    void trayFailed(const QString &error, const QString &informativeText = QString());
     void trayMissing();
     void trayArrived();
     void announce();

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs Kelbo from a build into a private DESTDIR and checks what a desktop needs: the binary,
 # the menu entry, the start-at-login entry, the icons, the manual page and the AppStream
-# metainfo; then removes it all again.
+# metainfo; that `make install` builds all of that and nothing else; then installs it again and
+# removes it all, with the folders the install made but none that was there before.
 # Usage: check-install.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1
@@ -19,8 +20,13 @@ fail() {
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (desktop-file-utils)"
 command -v appstreamcli >/dev/null || fail "appstreamcli is missing (appstream)"
 command -v man >/dev/null || fail "man is missing (man-db)"
-DESTDIR=$dest cmake --install "$build" >/dev/null
+command -v ninja >/dev/null || fail "ninja is missing (ninja-build)"
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+# Folders there before the install, empty: one that the install puts files in, one on the way
+# to another.
+before=("$dest$prefix/bin" "$dest$prefix/share/man")
+mkdir -p "${before[@]}"
+DESTDIR=$dest cmake --install "$build" >/dev/null
 autostart=$(grep -o '[^"]*autostart' "$build/dist/cmake_install.cmake" | head -n 1)
 [[ -n $autostart ]] || fail "no start-at-login entry among the install rules"
 
@@ -101,7 +107,7 @@ for entry in "$menu" "$login"; do
     grep -qx "Exec=$prefix/bin/kelbo" "$entry" || fail "$entry does not start the installed binary"
     grep -qx 'Name=Kelbo' "$entry" || fail "$entry has no name"
 done
-grep -qx "Comment=Rappelle les anniversaires et les rendez-vous des quinze prochains jours" "$menu" ||
+grep -qx "Comment=Rappelle les anniversaires et les rendez-vous des quatorze prochains jours" "$menu" ||
     fail "the menu entry's comment is not the French one"
 
 icons=$dest$prefix/share/icons/hicolor
@@ -130,7 +136,36 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
 [[ -f $dest$prefix/share/applications/$launchable ]] ||
     fail "the metainfo launches '$launchable', which is not the installed menu entry"
 
+# `make install` builds the target kelbo-installable only: every file that the install copies
+# from the build tree and that a build step makes, and no test, benchmark or fuzzer.
+[[ -f $build/build.ninja ]] || fail "$build is not a Ninja build folder"
+built=$(ninja -C "$build" -t graph kelbo-installable | sed -n 's/^"[^"]*" \[label="\([^"]*\)".*/\1/p')
+extra=$(grep -E '^(tests|bench|fuzz)/' <<<"$built" | head -n 3 || true)
+[[ -z $extra ]] || fail "kelbo-installable builds what is not installed: ${extra//$'\n'/ }"
+copied=$(find "$build" -name cmake_install.cmake -exec grep -h 'file(INSTALL' {} + |
+    grep -o "\"$build/[^\"]*\"" | tr -d '"' | sort -u)
+[[ -n $copied ]] || fail "no file copied from the build tree among the install rules"
+while IFS= read -r file; do
+    file=${file#"$build"/}
+    # What CMake writes as it configures (the menu entry, the manual page) has no build step.
+    ninja -C "$build" -t query "$file" 2>/dev/null | grep -q '^  input: ' || continue
+    grep -qxF "$file" <<<"$built" || fail "kelbo-installable does not build $file, which is installed"
+done <<<"$copied"
+
+# A second install over the first, and a file of another program in a folder that the install
+# made: the uninstall removes Kelbo's files and the folders the install made once empty, and
+# leaves the other program's file with its folders and the folders that were there before.
+DESTDIR=$dest cmake --install "$build" >/dev/null
+other=$dest$prefix/share/icons/hicolor/48x48/apps/other.png
+: >"$other"
 DESTDIR=$dest "$src/scripts/uninstall" "$build" >/dev/null
-left=$(find "$dest" -type f | head -n 5)
-[[ -z $left ]] || fail "left after uninstall: $left"
+expected=$(for kept in "${before[@]}" "$other"; do
+    while [[ $kept != "$dest" ]]; do
+        echo "$kept"
+        kept=$(dirname "$kept")
+    done
+done | LC_ALL=C sort -u)
+left=$(find "$dest" -mindepth 1 | LC_ALL=C sort)
+[[ $left == "$expected" ]] ||
+    fail "left after uninstall: $(diff <(echo "$expected") <(echo "$left") | grep '^[<>]' | head -n 10)"
 echo "install and uninstall: ok"

@@ -15,6 +15,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         bool question;
+        QString informativeText;
     };
 
     // Answers for the next questions, in order; when the script runs out the answer is No.
@@ -30,14 +31,15 @@ public:
         return out;
     }
 
-    void inform(QWidget *, const QString &text, QMessageBox::Icon icon) override
+    void inform(QWidget *, const QString &text, QMessageBox::Icon icon,
+                const QString &informativeText) override
     {
-        shown.append({text, icon, false});
+        shown.append({text, icon, false, informativeText});
     }
 
     bool ask(QWidget *, const QString &text) override
     {
-        shown.append({text, QMessageBox::Question, true});
+        shown.append({text, QMessageBox::Question, true, QString()});
         return !m_answers.isEmpty() && m_answers.takeFirst();
     }
 

@@ -6,6 +6,23 @@
 #include "data/soundswitch.h"
 #include "tst_principalsupport.h"
 
+#include <QRegularExpression>
+
+// The informative text under "Erreur V99100-Icn-O".
+const QString NoTrayAdvice = QStringLiteral(
+    "Ce bureau n'a pas de zone de notification où placer l'icône de Kelbo\u00a0: sa fenêtre "
+    "reste donc ouverte.\n\n"
+    "Sous GNOME, installez et activez l'extension «\u00a0AppIndicator and KStatusNotifierItem "
+    "Support\u00a0». Sous sway, Hyprland ou i3, ajoutez une zone de notification à votre barre "
+    "(le module «\u00a0tray\u00a0» de waybar, ou i3bar). Dès qu'une zone de notification "
+    "apparaît, Kelbo y place son icône, sans redémarrer.\n\n"
+    "Pour que Kelbo ne démarre plus à l'ouverture de session, remplacez le contenu du fichier "
+    "~/.config/autostart/kelbo.desktop (créez-le au besoin) par ces quatre lignes\u00a0:\n"
+    "[Desktop Entry]\n"
+    "Type=Application\n"
+    "Name=Kelbo\n"
+    "Hidden=true");
+
 class TestPrincipalTray : public QObject
 {
     Q_OBJECT
@@ -245,6 +262,12 @@ private slots:
         QVERIFY(p.principal.isVisible());
         QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
         QCOMPARE(p.messages.shown.first().icon, QMessageBox::NoIcon);
+        // Under the error, what is missing and what to do, in French typography: a
+        // non-breaking space before a colon and inside guillemets.
+        const QString advice = p.messages.shown.first().informativeText;
+        QCOMPARE(advice, NoTrayAdvice);
+        QVERIFY(
+            !advice.contains(QRegularExpression(QStringLiteral("[^\u00a0][:;!?»]|«[^\u00a0]"))));
         QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show}));
         QVERIFY(!p.tray.isSetUp());
         QVERIFY(!p.tray.trayIcon().isVisible());
@@ -290,6 +313,8 @@ private slots:
         Program p(true, frames);
         p.principal.Form_Load();
         QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-C"}));
+        // A tray is there: the advice for a desktop without one does not belong here.
+        QCOMPARE(p.messages.shown.first().informativeText, QString());
         QVERIFY(p.principal.isVisible());
         QVERIFY(!p.tray.isSetUp());
         QVERIFY(!p.tray.trayIcon().isVisible());
