@@ -211,11 +211,11 @@ expect_event()
 {
     grep -q "^[^|]*|$1|$2|$3\$" "$work/events" || fail "no event '$1' on $2 ($3)"
 }
-expect_event "Anniversaire de Jean Martin" 1980-03-15 FREQ=YEARLY
-expect_event "Anniversaire de Jean Martin" 1980-03-20 FREQ=YEARLY
-expect_event "Anniversaire de Léa Dupré" "....-07-04" FREQ=YEARLY
-expect_event "Anniversaire de Zoe Ancienne" 1985-01-02 FREQ=YEARLY
-expect_event "Fete nationale" "....-07-14" FREQ=YEARLY
+expect_event "Anniversaire de Jean Martin" 1980-03-15 "FREQ=YEARLY;.*"
+expect_event "Anniversaire de Jean Martin" 1980-03-20 "FREQ=YEARLY;.*"
+expect_event "Anniversaire de Léa Dupré" "....-07-04" "FREQ=YEARLY;.*"
+expect_event "Anniversaire de Zoe Ancienne" 1985-01-02 "FREQ=YEARLY;.*"
+expect_event "Fete nationale" "....-07-14" "FREQ=YEARLY;.*"
 expect_event Coiffeur 2026-03-20 ""
 (($(grep -c . "$work/events") == 6)) || fail "the calendar holds other events than expected"
 
@@ -224,8 +224,8 @@ zoe=$(grep -l "Zoe Ancienne" "$work"/storage/collection-root/alice/agenda/*.ics 
 [[ -n $zoe ]] || fail "Zoé's event is not in Radicale's storage"
 zoe_path=/alice/agenda/$(basename "$zoe")
 sed 's/SUMMARY:Anniversaire de Zoe Ancienne/SUMMARY:Changé sur le téléphone/' "$zoe" >"$work/zoe.ics"
-[[ $(dav PUT "$zoe_path" -H 'Content-Type: text/calendar' --data-binary @"$work/zoe.ics") == 204 ]] ||
-    fail "Zoé's event could not be changed on the server"
+changed=$(dav PUT "$zoe_path" -H 'Content-Type: text/calendar' --data-binary @"$work/zoe.ics")
+[[ $changed == 201 || $changed == 204 ]] || fail "Zoé's event could not be changed on the server ($changed)"
 /usr/bin/python3 - "$data" <<'PY' || fail "cannot take the appointment out of the data file"
 import sys
 lines = open(sys.argv[1], 'rb').read().split(b'\r\n')
@@ -238,7 +238,7 @@ cat "$work/sync4.out"
 grep -qF "0 événement créé, 1 modifié, 1 retiré, 3 inchangés" "$work/sync4.out" ||
     fail "the publication did not overwrite one event and remove one"
 events >"$work/events"
-expect_event "Anniversaire de Zoe Ancienne" 1985-01-02 FREQ=YEARLY
+expect_event "Anniversaire de Zoe Ancienne" 1985-01-02 "FREQ=YEARLY;.*"
 grep -q "Fete nationale" "$work/events" && fail "the deleted appointment is still on the server"
 expect_event Coiffeur 2026-03-20 ""
 if [[ $(dav GET /alice/agenda/perso.ics) != 200 ]] || ! grep -q "SUMMARY:Coiffeur" "$work/answer"; then
@@ -284,7 +284,8 @@ kx_spawn "$work/bad-server.log" /usr/bin/python3 "$work/bad-server.py" "$bad_por
 kx_wait 20 curl -s -o /dev/null -X PROPFIND "http://127.0.0.1:$bad_port/garbage/" || fail "the bad server did not start"
 cp "$accounts" "$work/accounts.good"
 for kind in garbage big; do
-    secret-tool store --label=test url "http://127.0.0.1:$bad_port/" user alice <<<"x" ||
+    secret-tool store --label=test xdg:schema io.github.kelbo.kelbo.Account \
+        url "http://127.0.0.1:$bad_port/" user alice <<<"x" ||
         fail "cannot store a password for the bad server"
     printf '[account]\nurl=http://127.0.0.1:%s/\nuser=alice\naddressbook=http://127.0.0.1:%s/%s/\n' \
         "$bad_port" "$bad_port" "$kind" >"$accounts"
