@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 namespace
 {
@@ -73,6 +75,14 @@ DavClient::DavClient(const QUrl &account, const QString &user, const QString &pa
       m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_tls = QSslConfiguration::defaultConfiguration();
+    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // OpenSSL's programs take SSL_CERT_FILE as a file of trusted certificates (a private CA);
+    // Qt reads the system's store only, so the file's certificates are added to it here.
+    const QString extra = qEnvironmentVariable("SSL_CERT_FILE");
+    if (!extra.isEmpty())
+        m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                                QSslCertificate::fromPath(extra, QSsl::Pem));
 }
 
 DavClient::~DavClient() = default;
@@ -114,6 +124,7 @@ HttpReply DavClient::sendOnce(const QByteArray &verb, const QUrl &url, const QBy
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(TransferTimeoutMs);
+    request.setSslConfiguration(m_tls);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Kelbo/" KELBO_VERSION));
     // The password goes to the account's own host, and to no other a redirection names.
     if (url.host().toLower() == m_host)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -26,8 +27,8 @@ struct HttpReply {
 
 // Blocking WebDAV requests for one account, with its user name and password sent (Basic) to the
 // account's own host only. HTTPS is verified against the system's certificates (Qt's default
-// configuration, which OpenSSL's SSL_CERT_FILE and SSL_CERT_DIR also reach); plain http:// is
-// refused except to this machine, at every redirection too.
+// configuration), and those of the file SSL_CERT_FILE names when it is set, as OpenSSL's own
+// programs do; plain http:// is refused except to this machine, at every redirection too.
 class DavClient
 {
 public:
@@ -46,6 +47,7 @@ private:
 
     QString m_host;
     QByteArray m_authorization;
+    QSslConfiguration m_tls;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

@@ -14,7 +14,9 @@
 # - A wrong password, a server that is down, an answer that is not WebDAV, a 50 MB answer and no
 #   secret store: each a French message, a failure status and the data file byte for byte as it
 #   was.
-# Usage: dav.sh KELBO_BINARY
+# - With "tls", the same over https://localhost: Radicale's certificate signed by a test CA that
+#   SSL_CERT_FILE names; without it, the certificate is refused with a French message.
+# Usage: dav.sh KELBO_BINARY [tls]
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -51,13 +53,36 @@ secrets_up()
 }
 kx_wait 15 secrets_up || fail "the secret store did not start"
 
-# Radicale with two users in a plain htpasswd file.
+# Radicale with two users in a plain htpasswd file; over TLS with a certificate of a test CA.
 port=$(free_port)
 base="http://127.0.0.1:$port"
+tls_conf=""
+curl_tls=()
+if [[ ${2:-} == tls ]]; then
+    needs openssl
+    printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >"$work/server.ext"
+    if ! openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/ca.key" -out "$work/ca.pem" \
+        -days 2 -subj "/CN=Kelbo test CA" -addext "basicConstraints=critical,CA:TRUE" \
+        -addext "keyUsage=critical,keyCertSign,cRLSign" >"$work/openssl.log" 2>&1 ||
+        ! openssl req -newkey rsa:2048 -nodes -keyout "$work/server.key" -out "$work/server.csr" \
+            -subj "/CN=localhost" >>"$work/openssl.log" 2>&1 ||
+        ! openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
+            -CAcreateserial -days 2 -extfile "$work/server.ext" -out "$work/server.pem" \
+            >>"$work/openssl.log" 2>&1; then
+        fail "cannot make the test certificates"
+    fi
+    base="https://localhost:$port"
+    tls_conf="ssl = True
+certificate = $work/server.pem
+key = $work/server.key"
+    curl_tls=(--cacert "$work/ca.pem")
+    export SSL_CERT_FILE="$work/ca.pem"
+fi
 printf 'alice:bonjour-alice\nbob:bonjour-bob\n' >"$work/users"
 cat >"$work/radicale.conf" <<CONF
 [server]
 hosts = 127.0.0.1:$port
+$tls_conf
 [auth]
 type = htpasswd
 htpasswd_filename = $work/users
@@ -74,7 +99,7 @@ start_radicale()
 {
     kx_spawn "$work/radicale.log" /usr/bin/python3 -m radicale --config "$work/radicale.conf"
     radicale_pid=${KX_PIDS[-1]}
-    kx_wait 20 curl -s -o /dev/null "$base/" || fail "Radicale did not start"
+    kx_wait 20 curl -s "${curl_tls[@]}" -o /dev/null "$base/" || fail "Radicale did not start"
 }
 start_radicale
 
@@ -84,7 +109,8 @@ dav()
 {
     local method=$1 path=$2
     shift 2
-    curl -sS -u alice:bonjour-alice -X "$method" -o "$work/answer" -w '%{http_code}' "$@" "$base$path"
+    curl -sS "${curl_tls[@]}" -u alice:bonjour-alice -X "$method" -o "$work/answer" -w '%{http_code}' \
+        "$@" "$base$path"
 }
 step "collections: an address book and a calendar, with an event of the user's own"
 [[ $(dav MKCOL /alice/contacts/ -H 'Content-Type: application/xml' --data-binary \
@@ -251,6 +277,11 @@ printf 'alice:autre-mot-de-passe\nbob:bonjour-bob\n' >"$work/users"
 kelbo_run badpass --sync
 refused badpass 1 "le serveur refuse l'utilisateur ou le mot de passe (401)"
 printf 'alice:bonjour-alice\nbob:bonjour-bob\n' >"$work/users"
+if [[ -n ${SSL_CERT_FILE:-} ]]; then
+    status=0
+    env -u SSL_CERT_FILE "$kelbo" --sync >"$work/untrusted.out" 2>"$work/untrusted.err" </dev/null || status=$?
+    refused untrusted 1 "la connexion sécurisée avec localhost a échoué (certificat refusé ou invalide)"
+fi
 put_card anne "Anne Nouvelle" 1999-09-09
 kill "$radicale_pid"
 wait "$radicale_pid" 2>/dev/null
