@@ -277,7 +277,7 @@ printf 'alice:autre-mot-de-passe\nbob:bonjour-bob\n' >"$work/users"
 kelbo_run badpass --sync
 refused badpass 1 "le serveur refuse l'utilisateur ou le mot de passe (401)"
 printf 'alice:bonjour-alice\nbob:bonjour-bob\n' >"$work/users"
-if [[ -n ${SSL_CERT_FILE:-} ]]; then
+if ((${#curl_tls[@]})); then
     status=0
     env -u SSL_CERT_FILE "$kelbo" --sync >"$work/untrusted.out" 2>"$work/untrusted.err" </dev/null || status=$?
     refused untrusted 1 "la connexion sécurisée avec localhost a échoué (certificat refusé ou invalide)"
