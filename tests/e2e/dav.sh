@@ -14,6 +14,7 @@
 # - A wrong password, a server that is down, an answer that is not WebDAV, a 50 MB answer and no
 #   secret store: each a French message, a failure status and the data file byte for byte as it
 #   was.
+# - A running Kelbo (offscreen) syncs at start through a child kelbo --sync and maps no QtNetwork.
 # - With "tls", the same over https://localhost: Radicale's certificate signed by a test CA that
 #   SSL_CERT_FILE names; without it, the certificate is refused with a French message.
 # Usage: dav.sh KELBO_BINARY [tls]
@@ -334,6 +335,15 @@ step "the server back: the card put meanwhile comes in"
 start_radicale
 "$kelbo" --sync >"$work/sync5.out" 2>"$work/sync5.err" || fail "sync failed: $(cat "$work/sync5.err")"
 grep -qF "4 cartes sur le serveur, 1 carte lue" "$work/sync5.out" || fail "the new card was not read: $(cat "$work/sync5.out")"
+
+step "a running Kelbo syncs at start, through a child kelbo --sync: it loads no network library itself"
+put_card marc "Marc Demarrage" 1975-05-05
+kx_spawn "$work/gui.log" env QT_QPA_PLATFORM=offscreen "$kelbo"
+gui_pid=${KX_PIDS[-1]}
+kx_wait 60 grep -q "Marc Demarrage" "$data" || fail "the running Kelbo did not sync at start"
+grep -q libQt6Network "/proc/$gui_pid/maps" && fail "the desktop program loaded QtNetwork"
+kill "$gui_pid"
+wait "$gui_pid" 2>/dev/null
 
 step "removing the calendar's account takes its password away"
 "$kelbo" --account-remove "$base/alice/agenda/" >"$work/remove.out" 2>"$work/remove.err" ||
