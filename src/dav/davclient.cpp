@@ -165,6 +165,8 @@ HttpReply DavClient::sendOnce(const QByteArray &verb, const QUrl &url, const QBy
 
     const QString host = url.host();
     if (tooBig) {
+        // An answer not read whole is no answer.
+        reply.status = 0;
         reply.body.clear();
         reply.error = QStringLiteral("réponse de %1 trop grande (plus de %2 Mo)")
                           .arg(host)

@@ -22,18 +22,19 @@ const QByteArray PropfindKinds = R"(<?xml version="1.0" encoding="utf-8"?>
 struct Found {
     QString error;
     QList<DavResource> resources;
-    QUrl url; // where the answer came from, after redirections
+    QUrl url;       // where the answer came from, after redirections
+    int status = 0; // the HTTP status of a failure, 0 when none came
 };
 
 Found propfind(DavClient &client, const QUrl &url, int depth)
 {
     const HttpReply reply = client.xml("PROPFIND", url, depth, PropfindKinds);
     if (!reply.ok)
-        return {reply.error, {}, {}};
+        return {reply.error, {}, {}, reply.status};
     const Multistatus answer = readMultistatus(reply.body);
     if (!answer.ok)
-        return {answer.error, {}, {}};
-    return {{}, answer.resources, reply.url};
+        return {answer.error, {}, {}, reply.status};
+    return {{}, answer.resources, reply.url, reply.status};
 }
 
 // The resource of answer that is url itself (depth 0 gives that one only, but a server may name
@@ -59,7 +60,11 @@ Discovery discoverCollections(DavClient &client, const QUrl &url)
 {
     Discovery discovery;
     const Found given = propfind(client, url, 0);
-    if (!given.error.isEmpty()) {
+    // A refused password, a server out of reach or a refused address ends here; an address that
+    // is no WebDAV resource (a web site's root) may still lead to the well-known addresses.
+    const bool goOn = given.error.isEmpty() || given.status == 404 || given.status == 405 ||
+                      (given.status >= 200 && given.status < 300);
+    if (!goOn) {
         discovery.error = given.error;
         return discovery;
     }
@@ -87,8 +92,11 @@ Discovery discoverCollections(DavClient &client, const QUrl &url)
             principal = found.url.resolved(QUrl(self(found)->principal));
     }
     if (principal.isEmpty()) {
-        discovery.error = QStringLiteral("aucun compte CardDAV ni CalDAV trouvé à cette adresse "
-                                         "(ni current-user-principal ni /.well-known)");
+        discovery.error = !given.error.isEmpty()
+                              ? given.error
+                              : QStringLiteral("aucun compte CardDAV ni CalDAV trouvé à cette "
+                                               "adresse (ni current-user-principal ni "
+                                               "/.well-known)");
         return discovery;
     }
 
