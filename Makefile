@@ -83,10 +83,10 @@ sanitize: deps
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -LE e2e -j $(JOBS)
 
 # Runs each fuzz target for FUZZ_SECONDS, starting from the seed corpus in fuzz/corpus and the
-# vCard fixtures. What a run finds (new inputs, crashes) stays in $(FUZZ_DIR).
+# vCard and WebDAV fixtures. What a run finds (new inputs, crashes) stays in $(FUZZ_DIR).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = fuzz_scan fuzz_loader fuzz_vcard
+FUZZ_TARGETS = fuzz_scan fuzz_loader fuzz_vcard fuzz_multistatus
 
 fuzz: deps
 	$(call configure_build,$(FUZZ_DIR),-DKELBO_FUZZ=ON $(CMAKE_FLAGS),CC=clang CXX=clang++)
@@ -95,7 +95,7 @@ fuzz: deps
 		mkdir -p $(FUZZ_DIR)/corpus/$$target $(FUZZ_DIR)/crashes && \
 		$(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 			-artifact_prefix=$(FUZZ_DIR)/crashes/$$target- \
-			$(FUZZ_DIR)/corpus/$$target fuzz/corpus tests/fixtures/vcard || exit 1; \
+			$(FUZZ_DIR)/corpus/$$target fuzz/corpus tests/fixtures/vcard tests/fixtures/dav || exit 1; \
 	done
 
 # The Debian package, built with debhelper from a copy of the sources (so the worktree stays

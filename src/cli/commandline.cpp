@@ -1,71 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
 
+#include "contactsave.h"
 #include "data/datafile.h"
-#include "data/editortables.h"
 #include "data/paths.h"
 #include "data/privatefile.h"
-#include "data/systemerror.h"
+#include "davcommands.h"
 #include "exchange/icsentry.h"
 #include "exchange/vcardimport.h"
-#include "instance/reloadrequest.h"
 #include "modules/loader.h"
+#include "output.h"
 #include "scan/listing.h"
 #include "scan/scan.h"
 #include "scan/statusbar.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <QDate>
-#include <QFileInfo>
-#include <sys/stat.h>
 
 namespace
 {
-constexpr int UsageError = 2;
-constexpr int Failure = 1;
-
-// The first error met while writing standard output, 0 while there is none.
-int outputError = 0;
-
-void writeBytes(FILE *stream, QByteArrayView bytes)
-{
-    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) ||
-        std::fflush(stream) != 0) {
-        if (stream == stdout && outputError == 0)
-            outputError = errno != 0 ? errno : EIO;
-    }
-}
-
-void print(FILE *stream, const QString &text)
-{
-    writeBytes(stream, text.toUtf8());
-}
-
-// Whatever a mode printed must have reached its target, as coreutils' close_stdout checks: a full
-// disk or a failing device behind standard output fails the command instead of passing for
-// success. Closing is part of it, since some file systems report a failed write only then.
-int finishOutput(int status)
-{
-    errno = 0;
-    if (std::fflush(stdout) != 0 && outputError == 0)
-        outputError = errno != 0 ? errno : EIO;
-    errno = 0;
-    if (std::fclose(stdout) != 0 && outputError == 0 && errno != EBADF)
-        outputError = errno != 0 ? errno : EIO;
-    if (outputError == 0)
-        return status;
-    print(stderr, QStringLiteral("Erreur d'écriture : %1\n").arg(systemErrorText(outputError)));
-    return status == 0 ? Failure : status;
-}
-
 QString helpText()
 {
     return QStringLiteral(
         "Utilisation : kelbo [--list [--days N] [--json] [--date AAAA-MM-JJ]]\n"
         "                    [--waybar [--days N] [--date AAAA-MM-JJ]]\n"
         "                    [--import FICHIER.vcf [--dry-run]]\n"
-        "                    [--export-ics [FICHIER.ics]] [--help] [--version]\n"
+        "                    [--export-ics [FICHIER.ics]] [--sync] [--help] [--version]\n"
+        "       kelbo --account-add URL [--user NOM] [--password-stdin]\n"
+        "       kelbo --account-list | --account-remove URL\n"
         "\n"
         "Sans option, Kelbo montre les anniversaires et rendez-vous à venir,\n"
         "puis se place dans la zone de notification.\n"
@@ -83,6 +45,15 @@ QString helpText()
         "  --export-ics [FICHIER]\n"
         "                       écrit anniversaires et rendez-vous au format iCalendar\n"
         "                       (sur la sortie standard sans FICHIER)\n"
+        "  --sync               lit les anniversaires des carnets d'adresses des comptes\n"
+        "                       et publie anniversaires et rendez-vous sur leur calendrier\n"
+        "  --account-add URL    ajoute un compte CardDAV ou CalDAV (Nextcloud, Radicale...) :\n"
+        "                       la racine du serveur, un carnet d'adresses ou le calendrier\n"
+        "                       où publier ; le mot de passe va dans le trousseau de secrets\n"
+        "  --user NOM           avec --account-add : l'utilisateur (par défaut, $USER)\n"
+        "  --password-stdin     avec --account-add : lit le mot de passe sur l'entrée standard\n"
+        "  --account-list       affiche les comptes\n"
+        "  --account-remove URL retire un compte et son mot de passe\n"
         "  --help               affiche cette aide\n"
         "  --version            affiche la version\n");
 }
@@ -99,17 +70,6 @@ QString versionText()
                "selon les termes de cette licence. Il est fourni SANS AUCUNE GARANTIE,\n"
                "dans la mesure permise par la loi.\n")
         .arg(QStringLiteral(KELBO_VERSION));
-}
-
-// Whether the data file is there. A folder that cannot be searched hides a file that may well
-// be there: that is said, with the reason, and counts as a file to read, whose reading then fails.
-bool dataFileExists(const QString &path)
-{
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return true;
-    return errno != ENOENT && errno != ENOTDIR;
 }
 
 // How the lists are printed: as text, as a JSON object for scripts, as a status bar's module.
@@ -160,47 +120,6 @@ std::optional<int> lookAheadOf(const QString &value)
     return days;
 }
 
-// The data file's tables and settings; a missing file gives empty tables and the first-run
-// settings.
-struct DataFile {
-    Settings settings = Settings::defaults();
-    EditorTables tables;
-};
-
-DataFile tablesOf(const std::optional<QByteArray> &bytes)
-{
-    DataFile data;
-    if (bytes) {
-        data.tables = LoadEditorTables(*bytes);
-        data.settings = ScanReminders(*bytes, QDate::currentDate(), data.settings).settings;
-    }
-    return data;
-}
-
-// What the data file holds now, nothing when there is no file; when it cannot be read the reason
-// is printed and the result is empty.
-std::optional<std::optional<QByteArray>> readCurrentFile()
-{
-    const QString path = dataFilePath();
-    if (!dataFileExists(path))
-        return std::optional<QByteArray>();
-    const ReadResult file = readDataFile(path);
-    if (!file.ok) {
-        print(stderr,
-              QStringLiteral("Impossible de lire le fichier %1 : %2\n").arg(path, file.error));
-        return std::nullopt;
-    }
-    return std::optional<QByteArray>(file.bytes);
-}
-
-std::optional<DataFile> readTables()
-{
-    const auto current = readCurrentFile();
-    if (!current)
-        return std::nullopt;
-    return tablesOf(*current);
-}
-
 int importVCards(const QString &path, bool dryRun)
 {
     const ContactsFile read = readContactsFile(path);
@@ -210,62 +129,15 @@ int importVCards(const QString &path, bool dryRun)
                                read.error));
         return UsageError;
     }
-    const QList<VCardContact> &contacts = read.contacts;
-
-    // A first look without the lock: an import that adds nothing writes nothing and asks nobody.
-    std::optional<DataFile> data = readTables();
-    if (!data)
-        return Failure;
-    const auto refuse = [](const QString &reason) {
-        print(stderr, reason + QStringLiteral(" L'import n'est pas enregistré, pour n'en rien "
-                                              "perdre.\n"));
-        return Failure;
-    };
-    if (data->tables.saveRefused() && !dryRun)
-        return refuse(data->tables.reason);
-    ImportOutcome outcome =
-        mergeContacts(contacts, data->tables.BirthdayTable, data->tables.AppointmentTable);
-    if (dryRun || outcome.added() == 0) {
+    ImportOutcome outcome;
+    const int status =
+        saveContacts(read.contacts, dryRun,
+                     QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
+                                    "fermez-la d'abord, puis relancez l'import."),
+                     &outcome);
+    if (status == 0)
         print(stdout, importSummary(outcome) + u'\n');
-        return 0;
-    }
-    // Asked before writing: a configuration window open in the running Kelbo would write its own
-    // tables over the import when the user saves.
-    ReloadRequest running(kelboFolder());
-    if (running.ask() == ReloadRequest::Answer::Busy) {
-        print(stderr, QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
-                                     "fermez-la d'abord, puis relancez l'import.\n"));
-        return Failure;
-    }
-    // The cards go into what the file holds when the import writes, under the writers' lock, so
-    // that a save or another import in between loses nothing.
-    QString refusal;
-    const SaveResult saved =
-        updateDataFile(dataFilePath(), [&](const std::optional<QByteArray> &current) {
-            DataFile now = tablesOf(current);
-            if (now.tables.saveRefused()) {
-                refusal = now.tables.reason;
-                return DataFileChange{DataFileChange::Kind::Refuse, {}, refusal};
-            }
-            outcome =
-                mergeContacts(contacts, now.tables.BirthdayTable, now.tables.AppointmentTable);
-            if (outcome.added() == 0)
-                return DataFileChange{};
-            const SaveContents contents = prepareForSaving(now.settings, now.tables.BirthdayTable,
-                                                           now.tables.AppointmentTable);
-            if (!contents.error.isEmpty())
-                return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
-            return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
-        });
-    if (!refusal.isEmpty())
-        return refuse(refusal);
-    if (!saved.ok) {
-        print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2.\n")
-                          .arg(dataFilePath(), saved.error));
-        return Failure;
-    }
-    print(stdout, importSummary(outcome) + u'\n');
-    return 0;
+    return status;
 }
 
 int exportCalendar(const QString &path)
@@ -300,15 +172,6 @@ int exportCalendar(const QString &path)
     return 0;
 }
 
-int usageError(const QString &message)
-{
-    print(stderr, message + QStringLiteral("\nVoir « kelbo --help ».\n"));
-    return UsageError;
-}
-} // namespace
-
-namespace
-{
 std::optional<int> runMode(const QStringList &args)
 {
     bool listing = false;
@@ -319,6 +182,12 @@ std::optional<int> runMode(const QStringList &args)
     std::optional<QString> importPath;
     bool dryRun = false;
     std::optional<QString> exportPath;
+    std::optional<QString> accountToAdd;
+    std::optional<QString> user;
+    bool passwordFromStdin = false;
+    bool accountList = false;
+    std::optional<QString> accountToRemove;
+    bool sync = false;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -353,6 +222,23 @@ std::optional<int> runMode(const QStringList &args)
             if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
                 return usageError(QStringLiteral("Fichier manquant après --import."));
             importPath = args.at(++i);
+        } else if (arg == QLatin1String("--account-add") ||
+                   arg == QLatin1String("--account-remove") || arg == QLatin1String("--user")) {
+            if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+                return usageError(QStringLiteral("Valeur manquante après %1.").arg(arg));
+            const QString value = args.at(++i);
+            if (arg == QLatin1String("--account-add"))
+                accountToAdd = value;
+            else if (arg == QLatin1String("--account-remove"))
+                accountToRemove = value;
+            else
+                user = value;
+        } else if (arg == QLatin1String("--password-stdin")) {
+            passwordFromStdin = true;
+        } else if (arg == QLatin1String("--account-list")) {
+            accountList = true;
+        } else if (arg == QLatin1String("--sync")) {
+            sync = true;
         } else if (arg == QLatin1String("--dry-run")) {
             dryRun = true;
         } else if (arg == QLatin1String("--export-ics")) {
@@ -385,9 +271,15 @@ std::optional<int> runMode(const QStringList &args)
         return usageError(QStringLiteral("--json ne s'emploie qu'avec --list."));
     if (dryRun && !importPath)
         return usageError(QStringLiteral("--dry-run ne s'emploie qu'avec --import."));
-    if (int(listing) + int(waybar) + int(importPath.has_value()) + int(exportPath.has_value()) > 1)
-        return usageError(QStringLiteral(
-            "--list, --waybar, --import et --export-ics ne s'emploient pas ensemble."));
+    if ((user || passwordFromStdin) && !accountToAdd)
+        return usageError(
+            QStringLiteral("--user et --password-stdin ne s'emploient qu'avec --account-add."));
+    if (int(listing) + int(waybar) + int(importPath.has_value()) + int(exportPath.has_value()) +
+            int(accountToAdd.has_value()) + int(accountList) + int(accountToRemove.has_value()) +
+            int(sync) >
+        1)
+        return usageError(QStringLiteral("--list, --waybar, --import, --export-ics, --sync et les "
+                                         "options --account-* ne s'emploient pas ensemble."));
     if (listing)
         return list(date, lookAhead.value_or(DefaultLookAhead),
                     json ? ListFormat::Json : ListFormat::Text);
@@ -397,6 +289,14 @@ std::optional<int> runMode(const QStringList &args)
         return importVCards(*importPath, dryRun);
     if (exportPath)
         return exportCalendar(*exportPath);
+    if (accountToAdd)
+        return addAccount(*accountToAdd, user, passwordFromStdin);
+    if (accountList)
+        return listAccounts();
+    if (accountToRemove)
+        return removeAccount(*accountToRemove);
+    if (sync)
+        return syncAccounts();
     return std::nullopt;
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include "data/paths.h"
 #include "data/privatefile.h"
 #include "data/state.h"
+#include "dav/accounts.h"
+#include "dav/periodicsync.h"
 #include "guientry.h"
 #include "instance/quitsignals.h"
 #include "instance/singleinstance.h"
@@ -87,5 +89,17 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &principal, &QWidget::close);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
     QTimer::singleShot(0, &principal, &Principal::Form_Load);
+
+    // The accounts' sync at start and every hour, in a child "kelbo --sync" that takes the
+    // reload request above; a failure is told once per kind.
+    PeriodicSync sync(
+        QCoreApplication::applicationFilePath(), accountsFilePath(),
+        {[&configuration] { return configuration.window() && configuration.window()->isVisible(); },
+         [&notifications](const QString &message) {
+             const QString title = QStringLiteral("Kelbo");
+             if (!notifications.sendToDesktop(title, message, QStringLiteral("giftbox")))
+                 notifications.showInTray(title, message);
+         }});
+    QTimer::singleShot(0, &sync, &PeriodicSync::start);
     return app.exec();
 }

@@ -91,10 +91,39 @@ grep -q "^Impossible d'exporter le calendrier : .*libkelbo-ics.so" "$scratch/ics
     fail "kelbo --export-ics without its library said: $(cat "$scratch/ics.err")"
 mv "$scratch/ics.away" "$ics"
 
+# The accounts' network library, loaded by the account and sync commands only: a sync with an
+# account loads the installed one (and fails here, with no secret store to ask), a sync without
+# an account loads no network library, and without the library kelbo says so.
+dav=$(dirname "$gui")/libkelbo-dav.so
+[[ -f $dav ]] || fail "no network library beside the GUI library"
+dav_sync()
+{
+    XDG_CONFIG_HOME="$scratch/config" DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" \
+        LD_DEBUG=libs "$binary" --sync >/dev/null 2>"$scratch/dav.err"
+}
+dav_sync && fail "kelbo --sync without an account succeeded"
+grep -q 'calling init: .*libQt6Network' "$scratch/dav.err" && fail "kelbo --sync without an account loads QtNetwork"
+grep -q 'calling init: .*libkelbo-dav' "$scratch/dav.err" && fail "kelbo --sync without an account loads libkelbo-dav"
+printf '[account]\nurl=http://127.0.0.1:1/\nuser=alice\naddressbook=http://127.0.0.1:1/alice/book/\n' \
+    >"$scratch/config/kelbo/kelbo-accounts.ini"
+dav_sync && fail "kelbo --sync without a secret store succeeded"
+grep -q "calling init: $dest/.*/libkelbo-dav.so" "$scratch/dav.err" ||
+    fail "the installed kelbo --sync did not load the installed network library"
+grep -q '^Synchronisation impossible avec ' "$scratch/dav.err" ||
+    fail "kelbo --sync without a secret store said: $(grep -v '^ *[0-9]*:' "$scratch/dav.err")"
+mv "$dav" "$scratch/dav.away"
+status=0
+dav_sync || status=$?
+[[ $status == 1 ]] || fail "kelbo --sync without its library ended with status $status"
+grep -q "^Impossible de charger la bibliothèque réseau de Kelbo : .*libkelbo-dav.so" "$scratch/dav.err" ||
+    fail "kelbo --sync without its library said: $(grep -v '^ *[0-9]*:' "$scratch/dav.err")"
+mv "$scratch/dav.away" "$dav"
+rm "$scratch/config/kelbo/kelbo-accounts.ini"
+
 # Each of Kelbo's libraries exports its entry point and nothing else, so that the copies of the
 # static libraries inside it stay its own.
 for library in "$gui=kelbo_gui_main" "$(dirname "$gui")/libkelbo-sound.so=kelbo_sound_new_player" \
-    "$ics=kelbo_ics_export"; do
+    "$ics=kelbo_ics_export" "$dav=kelbo_dav_operations"; do
     exported=$(nm -D --defined-only "${library%=*}" | awk '{ print $3 }')
     [[ $exported == "${library##*=}" ]] || fail "${library%=*} exports: ${exported//$'\n'/ }"
 done

@@ -124,7 +124,12 @@ private slots:
             << true << QStringList{"--waybar", "--json"} << "--json ne s'emploie qu'avec --list.";
         QTest::newRow("waybar with --list")
             << true << QStringList{"--list", "--waybar"}
-            << "--list, --waybar, --import et --export-ics ne s'emploient pas ensemble.";
+            << "--list, --waybar, --import, --export-ics, --sync et les options --account-* ne "
+               "s'emploient pas ensemble.";
+        QTest::newRow("sync with --waybar")
+            << true << QStringList{"--waybar", "--sync"}
+            << "--list, --waybar, --import, --export-ics, --sync et les options --account-* ne "
+               "s'emploient pas ensemble.";
         QTest::newRow("no data file for the bar")
             << false << QStringList{"--waybar"} << "Aucun fichier de données trouvé : ";
     }
@@ -230,47 +235,84 @@ private slots:
                  qPrintable(version.out));
     }
 
-    // The command-line modes never load the desktop program's libraries, and only the export
-    // loads the calendar library: the dynamic loader's own trace lists every shared library the
-    // process opened.
+    // The command-line modes never load the desktop program's libraries, only the export loads
+    // the calendar library, and only a sync with an account loads the network library (and
+    // QtNetwork with it): the dynamic loader's own trace lists every shared library the process
+    // opened.
     void modesLoadQtCoreOnly_data()
     {
         QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QByteArray>("accounts"); // kelbo-accounts.ini, none when empty
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("calendar");
+        QTest::addColumn<bool>("network");
 
-        QTest::newRow("list") << true << QStringList{"--list", "--date", "2026-03-12"} << 0
+        QTest::newRow("list") << true << QByteArray()
+                              << QStringList{"--list", "--date", "2026-03-12"} << 0 << false
                               << false;
-        QTest::newRow("list without data file") << false << QStringList{"--list"} << 2 << false;
+        QTest::newRow("list without data file")
+            << false << QByteArray() << QStringList{"--list"} << 2 << false << false;
+        QTest::newRow("help") << false << QByteArray() << QStringList{"--help"} << 0 << false
+                              << false;
+        QTest::newRow("version") << false << QByteArray() << QStringList{"--version"} << 0 << false
+                                 << false;
+        QTest::newRow("unknown option")
+            << false << QByteArray() << QStringList{"--bogus"} << 2 << false << false;
         QTest::newRow("list as JSON")
-            << true << QStringList{"--list", "--json", "--days", "366"} << 0 << false;
-        QTest::newRow("waybar") << true << QStringList{"--waybar"} << 0 << false;
-        QTest::newRow("help") << false << QStringList{"--help"} << 0 << false;
-        QTest::newRow("version") << false << QStringList{"--version"} << 0 << false;
-        QTest::newRow("unknown option") << false << QStringList{"--bogus"} << 2 << false;
+            << true << QByteArray() << QStringList{"--list", "--json", "--days", "366"} << 0
+            << false << false;
+        QTest::newRow("waybar") << true << QByteArray() << QStringList{"--waybar"} << 0 << false
+                                << false;
         const QString contacts = fixturePath(QStringLiteral("vcard/v3-two-cards.vcf"));
         QTest::newRow("import, dry run")
-            << true << QStringList{"--import", contacts, "--dry-run"} << 0 << false;
+            << true << QByteArray() << QStringList{"--import", contacts, "--dry-run"} << 0 << false
+            << false;
         // A real import also asks a running Kelbo, over its socket, whether it may write.
-        QTest::newRow("import") << true << QStringList{"--import", contacts} << 0 << false;
-        QTest::newRow("export") << true << QStringList{"--export-ics"} << 0 << true;
+        QTest::newRow("import") << true << QByteArray() << QStringList{"--import", contacts} << 0
+                                << false << false;
+        QTest::newRow("export") << true << QByteArray() << QStringList{"--export-ics"} << 0 << true
+                                << false;
+        // Without accounts nothing needs the network.
+        QTest::newRow("sync without accounts")
+            << true << QByteArray() << QStringList{"--sync"} << 1 << false << false;
+        const QByteArray account = "[account]\nurl=http://127.0.0.1:1/\nuser=alice\n"
+                                   "addressbook=http://127.0.0.1:1/alice/contacts/\n";
+        QTest::newRow("account list")
+            << false << account << QStringList{"--account-list"} << 0 << false << false;
+        QTest::newRow("account add, plain http refused")
+            << false << QByteArray()
+            << QStringList{"--account-add", "http://dav.example.org/", "--password-stdin"} << 2
+            << false << false;
+        QTest::newRow("account remove, no such account")
+            << false << account << QStringList{"--account-remove", "https://dav.example.org/"} << 1
+            << false << false;
+        // No secret store in a test: the sync fails once the library, which publishes through the
+        // calendar writer, is loaded.
+        QTest::newRow("sync") << true << account << QStringList{"--sync"} << 1 << true << true;
     }
 
     void modesLoadQtCoreOnly()
     {
         QFETCH(bool, withFile);
+        QFETCH(QByteArray, accounts);
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(bool, calendar);
+        QFETCH(bool, network);
 
         QTemporaryDir config;
         if (withFile)
             install(config, QStringLiteral("example.ini"));
+        if (!accounts.isEmpty())
+            writeFile(config.filePath(QStringLiteral("kelbo/kelbo-accounts.ini")), accounts);
         QTemporaryDir trace;
         QProcessEnvironment env;
         env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
         env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+        // No session bus: the secret store is out of reach whatever the machine runs.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + trace.filePath(QStringLiteral("no-bus")));
         const Run run = kelbo(config, args, env);
         QCOMPARE(run.status, status);
 
@@ -288,12 +330,17 @@ private slots:
         QVERIFY2(libraries.contains(QStringLiteral("libQt6Core.so.6")),
                  qPrintable(libraries.join(u' ')));
         static const QRegularExpression unwanted(
-            QStringLiteral("^(libQt6(Gui|Widgets|Multimedia|Network|DBus|Svg)|libkelbo-gui)"));
+            QStringLiteral("^(libQt6(Gui|Widgets|Multimedia|DBus|Svg)|libkelbo-gui)"));
         const QStringList loaded = libraries.filter(unwanted);
         QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u' ')));
         const bool calendarLoaded = libraries.contains(QStringLiteral("libical.so.3")) ||
                                     libraries.contains(QStringLiteral("libkelbo-ics.so"));
         QVERIFY2(calendarLoaded == calendar, qPrintable(libraries.join(u' ')));
+        static const QRegularExpression networking(
+            QStringLiteral("^(libQt6Network|libkelbo-dav|libsecret|libssl)"));
+        const QStringList networkLoaded = libraries.filter(networking);
+        QVERIFY2(network ? networkLoaded.size() >= 3 : networkLoaded.isEmpty(),
+                 qPrintable(libraries.join(u' ')));
     }
 };
 

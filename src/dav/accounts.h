@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "data/privatefile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// The CardDAV/CalDAV accounts: what kelbo --account-add found on a server, kept in the private
+// file kelbo-accounts.ini beside the data file. The password is never there: it lives in the
+// desktop's secret store (Secret Service).
+
+struct DavAccount {
+    QUrl url;                 // the address the user gave, which names the account
+    QString user;             // the user name sent to the server
+    QList<QUrl> addressBooks; // the address books whose birthdays come in
+    QUrl calendar;            // the calendar the dates are published to; empty for none
+
+    friend bool operator==(const DavAccount &, const DavAccount &) = default;
+};
+
+// kelbo-accounts.ini in the data file's folder.
+QString accountsFilePath();
+
+// The file's text: one [account] section per account, one key=value per line.
+QByteArray accountsFileBytes(const QList<DavAccount> &accounts);
+
+// The accounts a file's text holds. Unknown keys, blank lines and # comments are skipped; a
+// section without an url or with an address that is not absolute is left out.
+QList<DavAccount> parseAccountsFile(const QByteArray &bytes);
+
+struct AccountsFile {
+    bool ok = false;
+    QList<DavAccount> accounts;
+    QString error; // in French
+};
+
+// The accounts of the file at path; a missing file holds none.
+AccountsFile readAccountsFile(const QString &path);
+
+// Writes the accounts at path through the checked private-file writer (0600).
+SaveResult writeAccountsFile(const QString &path, const QList<DavAccount> &accounts);
+
+// The account named url among accounts, -1 when none; addresses compare once normalised, so
+// that "https://host/dav" and "https://host/dav/" name the same one.
+qsizetype findAccount(const QList<DavAccount> &accounts, const QUrl &url);
+
+// url as accounts keep it: without a fragment or a query, with a path that ends in "/".
+QUrl normalisedCollectionUrl(const QUrl &url);

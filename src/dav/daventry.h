@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "data/entrytable.h"
+#include "dav/accounts.h"
+#include "dav/davstate.h"
+#include "modules/loader.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// The network side of the accounts (QtNetwork, and libsecret for the secret store) lives in the
+// kelbo-dav library: kelbo loads it for --account-add, --account-remove and --sync only, so that
+// every other start loads no network library. Its one entry point gives the operations below;
+// every text they give is French, and none of them touches the data file.
+
+// What kelbo --account-add learns about an account.
+struct DavAccountCheck {
+    bool ok = false;
+    QString error;
+    QList<QUrl> addressBooks;
+    QList<QUrl> calendars; // those that take events
+};
+
+// The cards an address book holds that changed since the last sync.
+struct DavCardFetch {
+    bool ok = false;
+    QString error;
+    QList<QByteArray> cards;  // the vCards read, new or changed
+    int onServer = 0;         // cards the address book holds
+    int gone = 0;             // cards of the last sync that it no longer holds
+    DavCollectionState state; // the address book as the sync leaves it
+};
+
+// What a publication did to the calendar.
+struct DavPublication {
+    bool ok = false;
+    QString error;
+    int created = 0;
+    int updated = 0;
+    int unchanged = 0;
+    int removed = 0;
+    DavCollectionState state; // Kelbo's events there, also after a failure part of the way
+};
+
+struct DavOperations {
+    // Finds the account's address books and calendars (the address given, else RFC 6764's
+    // discovery), which checks the password; once the server took it, stores the password in
+    // the secret store. account.url is the address the user gave.
+    DavAccountCheck (*addAccount)(const DavAccount &account, const QString &password);
+    // Removes the account's password from the secret store; the reason when it cannot.
+    QString (*forgetPassword)(const DavAccount &account);
+    // The cards of addressBook that are not in known with the ETag they have on the server.
+    DavCardFetch (*fetchCards)(const DavAccount &account, const QUrl &addressBook,
+                               const DavCollectionState &known);
+    // Publishes the tables' events (those of the iCalendar export, one resource per UID) to the
+    // account's calendar and removes from it those of published that are no longer among them.
+    DavPublication (*publish)(const DavAccount &account, const EntryTable &birthdays,
+                              const EntryTable &appointments, const QDateTime &stamp,
+                              const DavCollectionState &published);
+};
+
+extern "C" const DavOperations *kelbo_dav_operations();
+
+inline constexpr auto KelboDav = KELBO_MODULE("libkelbo-dav.so", kelbo_dav_operations);

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cardfetch.h"
+#include "davclient.h"
+#include "daventry.h"
+#include "discovery.h"
+#include "exchange/icalendar.h"
+#include "publication.h"
+#include "secretstore.h"
+
+namespace
+{
+QString accountKey(const DavAccount &account)
+{
+    return account.url.toString(QUrl::FullyEncoded);
+}
+
+DavAccountCheck addAccount(const DavAccount &account, const QString &password)
+{
+    ensureApplication();
+    DavAccountCheck check;
+    DavClient client(account.url, account.user, password);
+    const Discovery found = discoverCollections(client, account.url);
+    if (!found.ok) {
+        check.error = found.error;
+        return check;
+    }
+    const SecretResult stored = storePassword(accountKey(account), account.user, password);
+    if (!stored.ok) {
+        check.error = stored.error;
+        return check;
+    }
+    check.ok = true;
+    check.addressBooks = found.addressBooks;
+    check.calendars = found.calendars;
+    return check;
+}
+
+QString forgetPassword(const DavAccount &account)
+{
+    const SecretResult cleared = clearPassword(accountKey(account), account.user);
+    return cleared.ok ? QString() : cleared.error;
+}
+
+DavCardFetch fetchCards(const DavAccount &account, const QUrl &addressBook,
+                        const DavCollectionState &known)
+{
+    ensureApplication();
+    DavCardFetch result;
+    const SecretResult password = lookupPassword(accountKey(account), account.user);
+    if (!password.ok) {
+        result.error = password.error;
+        return result;
+    }
+    DavClient client(account.url, account.user, password.secret);
+    CardFetch fetch = fetchChangedCards(client, addressBook, known);
+    result.ok = fetch.ok;
+    result.error = fetch.error;
+    result.cards = std::move(fetch.cards);
+    result.onServer = fetch.onServer;
+    result.gone = fetch.gone;
+    result.state = std::move(fetch.state);
+    return result;
+}
+
+DavPublication publish(const DavAccount &account, const EntryTable &birthdays,
+                       const EntryTable &appointments, const QDateTime &stamp,
+                       const DavCollectionState &published)
+{
+    ensureApplication();
+    DavPublication result;
+    result.state = published;
+    const SecretResult password = lookupPassword(accountKey(account), account.user);
+    if (!password.ok) {
+        result.error = password.error;
+        return result;
+    }
+    DavClient client(account.url, account.user, password.secret);
+    const QList<CalendarResource> resources =
+        splitCalendar(exportICalendar(birthdays, appointments, stamp));
+    Publication done = publishResources(client, account.calendar, resources, published);
+    result.ok = done.ok;
+    result.error = done.error;
+    result.created = done.created;
+    result.updated = done.updated;
+    result.unchanged = done.unchanged;
+    result.removed = done.removed;
+    result.state = std::move(done.state);
+    return result;
+}
+} // namespace
+
+extern "C" Q_DECL_EXPORT const DavOperations *kelbo_dav_operations()
+{
+    static const DavOperations operations{addAccount, forgetPassword, fetchCards, publish};
+    return &operations;
+}

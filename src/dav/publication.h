@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "dav/davstate.h"
+#include "davclient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// One resource of the calendar Kelbo publishes: the events of one UID, as a calendar of their own.
+struct CalendarResource {
+    QString name;      // the resource's file name, made from the UID
+    QByteArray text;   // the VCALENDAR
+    QByteArray digest; // of the text without its DTSTAMP, which changes at every export
+};
+
+// The events of an exported calendar (exportICalendar), one resource per UID, in their order.
+QList<CalendarResource> splitCalendar(const QByteArray &calendar);
+
+struct Publication {
+    bool ok = false;
+    QString error; // in French
+    int created = 0;
+    int updated = 0;
+    int unchanged = 0;
+    int removed = 0;
+    DavCollectionState state;
+};
+
+// Puts resources into the calendar at calendarUrl and removes from it the resources of published
+// that are not among them. A resource is written when it is new (If-None-Match: *), when its
+// events changed, or when its ETag on the server is no longer the one Kelbo left (a change made
+// there is overwritten: If-Match with the server's ETag). No other resource of the calendar is
+// read or written. The state holds what was done also when a request fails part of the way.
+Publication publishResources(DavClient &client, const QUrl &calendarUrl,
+                             const QList<CalendarResource> &resources,
+                             const DavCollectionState &published);

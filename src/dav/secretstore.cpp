@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// libsecret comes first: its GLib headers name fields "signals", which Qt's headers define.
+#include <libsecret/secret.h>
+
+#include "secretstore.h"
+
+namespace
+{
+const SecretSchema &accountSchema()
+{
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "io.github.kelbo.kelbo.Account";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"url", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return schema;
+}
+
+// The French reason of a libsecret error, which is freed. No session bus, or no Secret Service
+// on it, means that there is no secret store.
+QString reason(GError *error)
+{
+    const bool noStore =
+        error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR ||
+        (error->domain == G_SPAWN_ERROR) ||
+        (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_NO_SUCH_OBJECT);
+    QString text =
+        noStore ? QStringLiteral("aucun trousseau de secrets (Secret Service : GNOME Keyring, "
+                                 "KeePassXC, KWallet) n'est disponible")
+                : QStringLiteral("le trousseau de secrets a refusé la demande");
+    text += QStringLiteral(" (%1)").arg(QString::fromUtf8(error->message));
+    g_error_free(error);
+    return text;
+}
+} // namespace
+
+SecretResult storePassword(const QString &url, const QString &user, const QString &password)
+{
+    GError *error = nullptr;
+    const QByteArray label = QStringLiteral("Kelbo : %1 (%2)").arg(url, user).toUtf8();
+    const bool stored = secret_password_store_sync(&accountSchema(), SECRET_COLLECTION_DEFAULT,
+                                                   label.constData(), password.toUtf8().constData(),
+                                                   nullptr, &error, "url", url.toUtf8().constData(),
+                                                   "user", user.toUtf8().constData(), nullptr);
+    if (!stored)
+        return {false,
+                {},
+                error ? reason(error)
+                      : QStringLiteral("le trousseau de secrets a "
+                                       "refusé le mot de passe")};
+    return {true, {}, {}};
+}
+
+SecretResult lookupPassword(const QString &url, const QString &user)
+{
+    GError *error = nullptr;
+    gchar *found = secret_password_lookup_sync(&accountSchema(), nullptr, &error, "url",
+                                               url.toUtf8().constData(), "user",
+                                               user.toUtf8().constData(), nullptr);
+    if (error)
+        return {false, {}, reason(error)};
+    if (!found)
+        return {false,
+                {},
+                QStringLiteral("aucun mot de passe de ce compte dans le trousseau de secrets : "
+                               "ajoutez le compte à nouveau (kelbo --account-add)")};
+    SecretResult result{true, QString::fromUtf8(found), {}};
+    secret_password_free(found);
+    return result;
+}
+
+SecretResult clearPassword(const QString &url, const QString &user)
+{
+    GError *error = nullptr;
+    secret_password_clear_sync(&accountSchema(), nullptr, &error, "url", url.toUtf8().constData(),
+                               "user", user.toUtf8().constData(), nullptr);
+    if (error)
+        return {false, {}, reason(error)};
+    return {true, {}, {}};
+}
