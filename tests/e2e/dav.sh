@@ -9,7 +9,8 @@
 # - Cards put with curl as a phone would are read by kelbo --sync and shown by kelbo --list; a
 #   changed birthday is the only card read by the next sync.
 # - The dates are published to the calendar and read back with curl and python3-icalendar: one
-#   event per entry, on its day; a change made on the server is overwritten, an entry deleted in
+#   event per entry, on its day, and imported into khal, which shows each on its day; a change
+#   made on the server is overwritten, an entry deleted in
 #   Kelbo is removed there, an event of the user's own is never touched.
 # - A wrong password, a server that is down, an answer that is not WebDAV, a 50 MB answer and no
 #   secret store: each a French message, a failure status and the data file byte for byte as it
@@ -24,7 +25,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-needs curl gnome-keyring-daemon dbus-daemon dbus-send secret-tool cmp
+needs curl gnome-keyring-daemon dbus-daemon dbus-send secret-tool cmp khal
 /usr/bin/python3 -c 'import radicale, icalendar' 2>/dev/null ||
     fail "Debian's radicale and python3-icalendar are missing"
 
@@ -245,6 +246,41 @@ expect_event "Anniversaire de Zoe Ancienne" 1985-01-02 "FREQ=YEARLY;.*"
 expect_event "Fete nationale" "....-07-14" "FREQ=YEARLY;.*"
 expect_event Coiffeur 2026-03-20 ""
 (($(grep -c . "$work/events") == 6)) || fail "the calendar holds other events than expected"
+
+step "the published calendar imported into khal: each date on its day"
+cp "$work/answer" "$work/published.ics"
+cat >"$work/khal.conf" <<EOF
+[calendars]
+[[published]]
+path = $work/khal-vdir
+type = calendar
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+default_timezone = UTC
+local_timezone = UTC
+[sqlite]
+path = $work/khal.db
+EOF
+mkdir -p "$work/khal-vdir"
+# khal refuses to run without a UTF-8 locale.
+LC_ALL=C.UTF-8 khal -c "$work/khal.conf" import --batch "$work/published.ics" \
+    >"$work/khal-import.log" 2>&1 ||
+    fail "khal could not import the published calendar: $(cat "$work/khal-import.log")"
+# khal_on DAY TITLE: khal shows an event TITLE on DAY.
+khal_on()
+{
+    LC_ALL=C.UTF-8 khal -c "$work/khal.conf" list --format '{title}' --day-format '' "$1" 1d \
+        2>>"$work/khal-list.log" | grep -qxF "$2" || fail "khal shows no '$2' on $1"
+}
+khal_on 2027-03-15 "Anniversaire de Jean Martin"
+khal_on 2027-07-04 "Anniversaire de Léa Dupré"
+khal_on 2027-01-02 "Anniversaire de Zoe Ancienne"
+khal_on 2027-07-14 "Fete nationale"
+khal_on 2026-03-20 "Coiffeur"
 
 step "an event changed on the server is overwritten; an entry deleted in Kelbo is removed there"
 zoe=$(grep -l "Zoe Ancienne" "$work"/storage/collection-root/alice/agenda/*.ics | head -n 1)
