@@ -76,22 +76,7 @@ export_calendar()
     grep -q '^BEGIN:VCALENDAR' "$ics" || fail "the export holds no calendar"
 }
 
-cat >"$work/khal.conf" <<EOF
-[calendars]
-[[kelbo]]
-path = $work/vdir
-type = calendar
-[locale]
-timeformat = %H:%M
-dateformat = %Y-%m-%d
-longdateformat = %Y-%m-%d
-datetimeformat = %Y-%m-%d %H:%M
-longdatetimeformat = %Y-%m-%d %H:%M
-default_timezone = UTC
-local_timezone = UTC
-[sqlite]
-path = $work/khal.db
-EOF
+khal_config "$work/khal.conf" "$work/vdir" "$work/khal.db"
 khal_()
 {
     khal -c "$work/khal.conf" "$@"

@@ -145,8 +145,8 @@ step()
 }
 
 # run_as_nobody_when_root SCRIPT [ARG...]: sway refuses to run as root. As root, runs the test
-# SCRIPT of this folder again (kelbo, then the ARGs) as the user nobody, from a copy in a folder of
-# its own with kelbo and its libraries (kelbo finds them in ../lib from its own folder), and exits
+# SCRIPT of this folder again (kelbo, then the ARGs) as the user nobody, from a copy of this
+# folder's scripts and helpers in a folder of its own with kelbo and its libraries (kelbo finds them in ../lib from its own folder), and exits
 # with its status; KELBO_E2E_SHOTS, when set, stays writable. As another user it returns at once.
 run_as_nobody_when_root()
 {
@@ -155,7 +155,7 @@ run_as_nobody_when_root()
     tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     top=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-nobody.XXXXXX")
     mkdir -p "$top/tests/e2e" "$top/scripts" "$top/bin"
-    cp "$tests/$script" "$tests/common.sh" "$top/tests/e2e/"
+    cp "$tests"/*.sh "$tests"/*.py "$top/tests/e2e/"
     cp "$tests/../../scripts/headless-x.sh" "$top/scripts/"
     cp "$kelbo" "$top/bin/kelbo"
     cp -r "$(dirname "$kelbo")/../lib" "$top/lib"
@@ -240,4 +240,27 @@ sni_property()
 {
     gdbus call --session --dest "$1" --object-path /StatusNotifierItem \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$2"
+}
+
+# khal_config CONFIG VDIR DB: writes khal's configuration CONFIG for one calendar kept in the vdir
+# VDIR (made here) with its cache DB, dates written ISO, times in UTC.
+khal_config()
+{
+    mkdir -p "$2"
+    cat >"$1" <<EOF
+[calendars]
+[[kelbo]]
+path = $2
+type = calendar
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+default_timezone = UTC
+local_timezone = UTC
+[sqlite]
+path = $3
+EOF
 }

@@ -249,23 +249,7 @@ expect_event Coiffeur 2026-03-20 ""
 
 step "the published calendar imported into khal: each date on its day"
 cp "$work/answer" "$work/published.ics"
-cat >"$work/khal.conf" <<EOF
-[calendars]
-[[published]]
-path = $work/khal-vdir
-type = calendar
-[locale]
-timeformat = %H:%M
-dateformat = %Y-%m-%d
-longdateformat = %Y-%m-%d
-datetimeformat = %Y-%m-%d %H:%M
-longdatetimeformat = %Y-%m-%d %H:%M
-default_timezone = UTC
-local_timezone = UTC
-[sqlite]
-path = $work/khal.db
-EOF
-mkdir -p "$work/khal-vdir"
+khal_config "$work/khal.conf" "$work/khal-vdir" "$work/khal.db"
 # khal refuses to run without a UTF-8 locale.
 LC_ALL=C.UTF-8 khal -c "$work/khal.conf" import --batch "$work/published.ics" \
     >"$work/khal-import.log" 2>&1 ||

@@ -18,29 +18,10 @@
 # Usage: waybar_module.sh KELBO_BINARY
 set -uo pipefail
 
-kelbo=${1:?usage: waybar_module.sh KELBO_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
-
-if (($(id -u) == 0)); then
-    top=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-waybar.XXXXXX")
-    mkdir -p "$top/tests/e2e" "$top/scripts" "$top/bin"
-    cp "$here/waybar_module.sh" "$here/waybar_module.py" "$here/common.sh" "$top/tests/e2e/"
-    cp "$here/../../scripts/headless-x.sh" "$top/scripts/"
-    cp "$kelbo" "$top/bin/kelbo"
-    chmod 755 "$top"
-    chown -R 65534:65534 "$top"
-    shots=${KELBO_E2E_SHOTS:-}
-    [[ -z "$shots" ]] || { mkdir -p "$shots" && chmod 777 "$shots"; }
-    setpriv --reuid=65534 --regid=65534 --clear-groups \
-        env -i PATH="$PATH" HOME="$top" TMPDIR="$top" LANG=C.UTF-8 KELBO_E2E_SHOTS="$shots" \
-        bash "$top/tests/e2e/waybar_module.sh" "$top/bin/kelbo"
-    status=$?
-    rm -rf "$top"
-    exit $status
-fi
-
 # shellcheck source=common.sh
 source "$here/common.sh"
+run_as_nobody_when_root waybar_module.sh
 needs sway waybar dbus-daemon dbus-send grim convert
 launcher=
 for dir in /usr/libexec /usr/lib/at-spi2-core /usr/lib/at-spi2; do
@@ -74,23 +55,7 @@ a11y_bus()
 }
 kx_wait 10 a11y_bus || fail "the accessibility bus did not start"
 
-cat >"$work/sway.conf" <<'CONF'
-xwayland disable
-output HEADLESS-1 resolution 1024x768
-CONF
-WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    kx_spawn "$work/sway.log" sway -c "$work/sway.conf"
-wayland_socket()
-{
-    local socket
-    for socket in "$XDG_RUNTIME_DIR"/wayland-*; do
-        [[ -S "$socket" ]] && basename "$socket" && return 0
-    done
-    return 1
-}
-kx_wait 15 wayland_socket >/dev/null || fail "sway did not start"
-export WAYLAND_DISPLAY
-WAYLAND_DISPLAY=$(wayland_socket)
+sway_session
 
 # The module as the README shows it, run every second here so that a change shows at once.
 cat >"$XDG_CONFIG_HOME/waybar/config" <<CONF
