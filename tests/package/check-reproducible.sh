@@ -33,17 +33,17 @@ else
     trap '[[ -n $keep ]] || rm -rf "$work"' EXIT
 fi
 
-# build NAME FOLDER UMASK TZ [COMMAND...]: HEAD extracted to FOLDER, then `make deb` there with
-# that umask and time zone, run through COMMAND when given; the packages land in FOLDER/build-deb.
+# build NAME FOLDER UMASK TZ [COMMAND...]: HEAD extracted to FOLDER and `make deb` run there with
+# that umask and time zone, through COMMAND when given; the packages land in FOLDER/build-deb.
 build() {
     local name=$1 folder=$2 mask=$3 zone=$4
     shift 4
     step "build $name: $folder, umask $mask, TZ=$zone${*:+, under $*}"
     mkdir -p "$folder"
-    git -C "$src" archive "$commit" | tar -x -C "$folder"
     (
-        cd "$folder"
         umask "$mask"
+        git -C "$src" archive "$commit" | tar -x -C "$folder"
+        cd "$folder"
         # Only what the check sets varies: no ccache, no date or flags from the caller.
         env -u SOURCE_DATE_EPOCH -u DEB_BUILD_PROFILES -u CMAKE_C_COMPILER_LAUNCHER \
             -u CMAKE_CXX_COMPILER_LAUNCHER -u CFLAGS -u CXXFLAGS -u LDFLAGS \
@@ -70,9 +70,10 @@ build_date() {
 days=$((($(build_date "$two") - $(build_date "$one")) / 86400))
 echo "the second build's clock: $days days ahead"
 ((days >= 360)) || fail "the second build's clock was not a year ahead"
-# The umask: the mode of a file that the build made.
-modes=$(stat -c %a "$one"/kelbo-*/obj-*/CMakeCache.txt "$two"/kelbo-*/obj-*/CMakeCache.txt | xargs)
-echo "the modes of the builds' CMakeCache.txt: $modes"
+# The umask: the mode of the .buildinfo that dpkg-buildpackage wrote. (dh sets 0022 again for
+# the steps of debian/rules, on purpose; what runs before and after it keeps the caller's.)
+modes=$(stat -c %a "$one"/*.buildinfo "$two"/*.buildinfo | xargs)
+echo "the modes of the builds' .buildinfo: $modes"
 [[ $modes == "644 600" ]] || fail "the umasks did not reach the builds"
 
 step "sha256 of the packages"
