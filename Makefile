@@ -6,7 +6,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench clean sanitize fuzz install uninstall deb
+.PHONY: all deps configure build run test bench clean sanitize fuzz install uninstall deb screenshot
 
 all: build
 
@@ -99,20 +99,36 @@ fuzz: deps
 	done
 
 # The Debian package, built with debhelper from a copy of the sources (so the worktree stays
-# clean): $(DEB_DIR)/kelbo_<version>_<arch>.deb, with the screenshot that the build took of
-# Kelbo's window beside it (kelbo-window.png, for the address the metainfo names).
+# clean): $(DEB_DIR)/kelbo_<version>_<arch>.deb. It installs what debian/control's Build-Depends
+# list and nothing more (scripts/install-build-deps). DEB_BUILD_OPTIONS=nocheck skips the tests
+# and selects the nocheck build profile, which leaves out the test-only build dependencies. The
+# copy's files all get the changelog's date, which SOURCE_DATE_EPOCH comes from: the package then
+# depends on the sources' contents only, not on when or where they were checked out.
 DEB_DIR ?= build-deb
 KELBO_VERSION = $(shell sed -En 's/^project.kelbo VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+DEB_PROFILES = $(strip $(filter-out nocheck,$(DEB_BUILD_PROFILES)) \
+	$(if $(filter nocheck,$(DEB_BUILD_OPTIONS) $(DEB_BUILD_PROFILES)),nocheck))
+DEB_OPTIONS = $(strip parallel=$(JOBS) $(filter-out nocheck,$(DEB_BUILD_OPTIONS)) \
+	$(if $(filter nocheck,$(DEB_PROFILES)),nocheck))
 
 deb:
-	@scripts/install-deps --package
+	@DEB_BUILD_PROFILES="$(DEB_PROFILES)" scripts/install-build-deps
 	@changelog=$$(dpkg-parsechangelog -S Version); [ "$$changelog" = "$(KELBO_VERSION)" ] || \
 		{ echo "debian/changelog is at $$changelog, CMakeLists.txt at $(KELBO_VERSION)" >&2; exit 1; }
+	@date=$$(dpkg-parsechangelog -S Timestamp); [ "$$date" -le "$$(date +%s)" ] || \
+		{ echo "debian/changelog is dated in the future ($$(dpkg-parsechangelog -S Date)):" \
+			"SOURCE_DATE_EPOCH would pin no file's date" >&2; exit 1; }
 	rm -rf $(DEB_DIR)
 	mkdir -p $(DEB_DIR)/kelbo-$(KELBO_VERSION)
-	tar -c --exclude-vcs --exclude='./build*' --exclude='./$(DEB_DIR)' --exclude='./obj-*' . | \
-		tar -x -C $(DEB_DIR)/kelbo-$(KELBO_VERSION)
+	tar -c --exclude-vcs --exclude='./build*' --exclude='./$(DEB_DIR)' --exclude='./obj-*' \
+		--mtime=@$$(dpkg-parsechangelog -S Timestamp) . | tar -x -C $(DEB_DIR)/kelbo-$(KELBO_VERSION)
 	cd $(DEB_DIR)/kelbo-$(KELBO_VERSION) && \
-		DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc
-	cp $(DEB_DIR)/kelbo-$(KELBO_VERSION)/obj-*/dist/screenshot/kelbo-window.png $(DEB_DIR)/
+		DEB_BUILD_OPTIONS="$(DEB_OPTIONS)" DEB_BUILD_PROFILES="$(DEB_PROFILES)" \
+		dpkg-buildpackage -b -us -uc
 	@echo "Package: $$(ls $(DEB_DIR)/kelbo_$(KELBO_VERSION)_*.deb)"
+
+# The metainfo's screenshot: Kelbo's window during the start-up display, taken on a private
+# virtual display (Xvfb, trayer), to be published at the address the metainfo names.
+screenshot: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbo-screenshot
+	@echo "Screenshot: $(BUILD_DIR)/dist/screenshot/kelbo-window.png"

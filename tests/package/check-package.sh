@@ -33,10 +33,14 @@ if dpkg-query -W -f='${Status}' kelbo 2>/dev/null | grep -q 'installed'; then
     fail "kelbo is already installed here: purge it first (apt-get purge kelbo)"
 fi
 
-step "lintian $deb"
-# Errors and warnings fail; each warning that stays is overridden in debian/kelbo.lintian-overrides
-# with its reason. Informational tags are shown, not counted.
-lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+changes=$deb_dir/kelbo_${version}_${arch}.changes
+[[ -f $changes ]] || fail "no $changes (run make deb first)"
+step "lintian --pedantic $changes"
+# Both packages (the program and its debug symbols) and the build's records. Errors, warnings and
+# pedantic tags fail; each tag that stays is overridden in debian/kelbo.lintian-overrides with its
+# reason. Informational tags are shown, not counted.
+lintian --pedantic --fail-on error,warning,pedantic --display-info "$changes" ||
+    fail "lintian reports errors, warnings or pedantic tags"
 
 work=$(mktemp -d)
 installed=
