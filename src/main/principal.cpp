@@ -36,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -588,6 +589,13 @@ void Principal::trayFailed(const QString &error, const QString &informativeText)
 // start at login for whoever wants no tray.
 void Principal::trayMissing()
 {
+    // The user's own start entry, which hides the system-wide one of the same name: in the
+    // configuration folder the desktop reads, written with "~" for the home folder.
+    QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                    QStringLiteral("/autostart/kelbo.desktop");
+    const QString home = QDir::homePath();
+    if (entry.startsWith(home + u'/'))
+        entry.replace(0, home.size(), QStringLiteral("~"));
     trayFailed(QStringLiteral("Erreur V99100-Icn-O"),
                QStringLiteral(
                    "Ce bureau n'a pas de zone de notification où placer l'icône de Kelbo\u00a0: "
@@ -598,9 +606,9 @@ void Principal::trayMissing()
                    "«\u00a0tray\u00a0» de waybar, ou i3bar). Dès qu'une zone de notification "
                    "apparaît, Kelbo y place son icône, sans redémarrer.\n\n"
                    "Pour que Kelbo ne démarre plus à l'ouverture de session, remplacez le contenu "
-                   "du fichier ~/.config/autostart/kelbo.desktop (créez-le au besoin) par ces "
-                   "quatre lignes\u00a0:\n"
-                   "[Desktop Entry]\nType=Application\nName=Kelbo\nHidden=true"));
+                   "du fichier %1 (créez-le au besoin) par ces quatre lignes\u00a0:\n"
+                   "[Desktop Entry]\nType=Application\nName=Kelbo\nHidden=true")
+                   .arg(QDir::toNativeSeparators(entry)));
 }
 
 // A tray came after the start. Within the grace, the window kept up for want of a tray hides

@@ -8,20 +8,30 @@
 
 #include <QRegularExpression>
 
-// The informative text under "Erreur V99100-Icn-O".
-const QString NoTrayAdvice = QStringLiteral(
-    "Ce bureau n'a pas de zone de notification où placer l'icône de Kelbo\u00a0: sa fenêtre "
-    "reste donc ouverte.\n\n"
-    "Sous GNOME, installez et activez l'extension «\u00a0AppIndicator and KStatusNotifierItem "
-    "Support\u00a0». Sous sway, Hyprland ou i3, ajoutez une zone de notification à votre barre "
-    "(le module «\u00a0tray\u00a0» de waybar, ou i3bar). Dès qu'une zone de notification "
-    "apparaît, Kelbo y place son icône, sans redémarrer.\n\n"
-    "Pour que Kelbo ne démarre plus à l'ouverture de session, remplacez le contenu du fichier "
-    "~/.config/autostart/kelbo.desktop (créez-le au besoin) par ces quatre lignes\u00a0:\n"
-    "[Desktop Entry]\n"
-    "Type=Application\n"
-    "Name=Kelbo\n"
-    "Hidden=true");
+// The informative text under "Erreur V99100-Icn-O", naming the start entry in the test's own
+// configuration folder.
+QString noTrayAdvice()
+{
+    return QStringLiteral(
+               "Ce bureau n'a pas de zone de notification où placer l'icône de Kelbo\u00a0: sa "
+               "fenêtre "
+               "reste donc ouverte.\n\n"
+               "Sous GNOME, installez et activez l'extension «\u00a0AppIndicator and "
+               "KStatusNotifierItem "
+               "Support\u00a0». Sous sway, Hyprland ou i3, ajoutez une zone de notification à "
+               "votre barre "
+               "(le module «\u00a0tray\u00a0» de waybar, ou i3bar). Dès qu'une zone de "
+               "notification "
+               "apparaît, Kelbo y place son icône, sans redémarrer.\n\n"
+               "Pour que Kelbo ne démarre plus à l'ouverture de session, remplacez le contenu du "
+               "fichier "
+               "%1/autostart/kelbo.desktop (créez-le au besoin) par ces quatre lignes\u00a0:\n"
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Kelbo\n"
+               "Hidden=true")
+        .arg(qEnvironmentVariable("XDG_CONFIG_HOME"));
+}
 
 class TestPrincipalTray : public QObject
 {
@@ -265,7 +275,7 @@ private slots:
         // Under the error, what is missing and what to do, in French typography: a
         // non-breaking space before a colon and inside guillemets.
         const QString advice = p.messages.shown.first().informativeText;
-        QCOMPARE(advice, NoTrayAdvice);
+        QCOMPARE(advice, noTrayAdvice());
         QVERIFY(
             !advice.contains(QRegularExpression(QStringLiteral("[^\u00a0][:;!?»]|«[^\u00a0]"))));
         QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show}));
