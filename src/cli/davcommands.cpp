@@ -10,6 +10,8 @@
 #include "output.h"
 
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <QDateTime>
 #include <string>
 #include <termios.h>
@@ -19,6 +21,19 @@ namespace
 {
 // A password longer than this is not one.
 constexpr size_t MaxPasswordBytes = 4096;
+
+// The terminal's settings while a password is typed without echo: a signal that ends Kelbo then
+// (Ctrl-C, the quit key, a hang-up, a kill) gives the terminal its echo back before Kelbo ends as
+// the signal would have ended it.
+termios terminalBefore{};
+constexpr int RestoringSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+void restoreTerminalAndEnd(int signal)
+{
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalBefore);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 QString counted(qsizetype count, const QString &singular, const QString &plural)
 {
@@ -115,9 +130,19 @@ std::optional<QString> readPassword(bool fromStdin, const QString &prompt)
     termios silent = before;
     silent.c_lflag &= ~tcflag_t(ECHO);
     silent.c_lflag |= ECHONL;
+    terminalBefore = before;
+    struct sigaction restoring {
+    };
+    restoring.sa_handler = restoreTerminalAndEnd;
+    sigemptyset(&restoring.sa_mask);
+    struct sigaction previous[std::size(RestoringSignals)]{};
+    for (size_t i = 0; i < std::size(RestoringSignals); ++i)
+        ::sigaction(RestoringSignals[i], &restoring, &previous[i]);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     const auto line = readLine();
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    for (size_t i = 0; i < std::size(RestoringSignals); ++i)
+        ::sigaction(RestoringSignals[i], &previous[i], nullptr);
     if (!line) {
         print(stderr, QStringLiteral("Impossible de lire le mot de passe sur le terminal.\n"));
         return std::nullopt;
