@@ -265,11 +265,11 @@ private slots:
         QFETCH(QByteArray, after);
         QFETCH(QList<int>, changed);
 
-        const QByteArray original = fixture(file);
-        const qsizetype at = original.indexOf(before);
+        const QByteArray unedited = fixture(file);
+        const qsizetype at = unedited.indexOf(before);
         QVERIFY(at >= 0);
-        const QByteArray edited = QByteArray(original).replace(at, before.size(), after);
-        const QStringList first = uidsOf(exportOf(original, stamp()));
+        const QByteArray edited = QByteArray(unedited).replace(at, before.size(), after);
+        const QStringList first = uidsOf(exportOf(unedited, stamp()));
         const QStringList second = uidsOf(exportOf(edited, stamp()));
         QCOMPARE(second.size(), first.size());
         QCOMPARE(QSet<QString>(second.begin(), second.end()).size(), second.size());

@@ -176,8 +176,8 @@ private slots:
         // The same hue, give or take the rounding of the channels.
         QVERIFY2(qAbs(tint.hsvHue() - color.hsvHue()) <= 2, qPrintable(tint.name()));
         QCOMPARE(relativeLuminance(tint) > relativeLuminance(color), lighter);
-        // A colour one unit nearer the original on each channel does not reach the ratio: the
-        // tint goes no further from the colour than it must.
+        // A colour one unit nearer the label's own colour on each channel does not reach the ratio:
+        // the tint goes no further from the colour than it must.
         const auto back = [](int from, int to) { return from + (from > to ? -1 : from < to); };
         const QColor stepBack(back(tint.red(), color.red()), back(tint.green(), color.green()),
                               back(tint.blue(), color.blue()));
@@ -188,13 +188,13 @@ private slots:
     }
 
     // Both labels, on each palette: at least 4.5:1 against the background they are drawn on,
-    // measured from the label's own palette and background role; the very colours of old on the
+    // measured from the label's own palette and background role; the labels' own colours on the
     // light palette, lighter tints of the same hues on the dark ones.
     void labelsAreReadable_data()
     {
         QTest::addColumn<QString>("paletteName");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QColor>("original");
+        QTest::addColumn<QColor>("ownColour");
 
         for (const char *palette : {"light", "dark", "black"}) {
             QTest::addRow("%s, Kelbo", palette) << palette << "Label10" << DarkRed;
@@ -206,7 +206,7 @@ private slots:
     {
         QFETCH(QString, paletteName);
         QFETCH(QString, label);
-        QFETCH(QColor, original);
+        QFETCH(QColor, ownColour);
         ConfigHarness h;
         openOnPalette(h, paletteName, QStringLiteral("example.ini"), 0);
         const QLabel *shown = h.child<QLabel>(qPrintable(label));
@@ -220,10 +220,10 @@ private slots:
             qPrintable(
                 QStringLiteral("%1 on %2: %3:1").arg(text.name(), background.name()).arg(ratio)));
         if (paletteName == QLatin1String("light")) {
-            QCOMPARE(text, original);
+            QCOMPARE(text, ownColour);
         } else {
-            QCOMPARE(text.hsvHue(), original.hsvHue());
-            QVERIFY(relativeLuminance(text) > relativeLuminance(original));
+            QCOMPARE(text.hsvHue(), ownColour.hsvHue());
+            QVERIFY(relativeLuminance(text) > relativeLuminance(ownColour));
         }
 
         // What is drawn is what was measured: the label's background behind the text, and the
@@ -265,25 +265,25 @@ private slots:
             return label->palette().color(label->backgroundRole());
         };
 
-        for (const auto &[label, original] : labels)
-            QCOMPARE(textOf(label), original);
+        for (const auto &[label, ownColour] : labels)
+            QCOMPARE(textOf(label), ownColour);
 
         for (const QString &name : {QStringLiteral("dark"), QStringLiteral("black")}) {
             setPalette(name);
             const QColor window = namedPalette(name).color(QPalette::Window);
-            for (const auto &[label, original] : labels) {
+            for (const auto &[label, ownColour] : labels) {
                 QCOMPARE(backgroundOf(label), window);
                 QVERIFY2(::contrastRatio(textOf(label), window) >= TextContrast,
                          qPrintable(label->objectName() + QLatin1Char(' ') + name));
-                QCOMPARE(textOf(label).hsvHue(), original.hsvHue());
+                QCOMPARE(textOf(label).hsvHue(), ownColour.hsvHue());
             }
         }
 
         setPalette(QStringLiteral("light"));
-        for (const auto &[label, original] : labels) {
+        for (const auto &[label, ownColour] : labels) {
             QCOMPARE(backgroundOf(label),
                      namedPalette(QStringLiteral("light")).color(QPalette::Window));
-            QCOMPARE(textOf(label), original);
+            QCOMPARE(textOf(label), ownColour);
         }
     }
 
