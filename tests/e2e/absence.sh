@@ -58,22 +58,9 @@ cat >"$work/dunstrc" <<'CONF'
 [urgency_normal]
     timeout = 30
 CONF
-kx_spawn "$work/dunst.log" dunst -config "$work/dunstrc"
-dunst_ready()
-{
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
-        grep -q 'boolean true'
-}
-kx_wait 10 dunst_ready || fail "dunst did not take the notification service"
-kx_spawn "$work/monitor.log" dbus-monitor --session \
-    "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"
-sleep 0.5
+dunst_config="$work/dunstrc"
+notification_service
 
-notify_count()
-{
-    (($(grep -c 'member=Notify' "$work/monitor.log") == $1))
-}
 # The body of the first Notify, as dbus-monitor prints it: from the fourth string, the lines up to
 # the closing quote.
 first_body()

@@ -264,3 +264,24 @@ local_timezone = UTC
 path = $3
 EOF
 }
+
+# notification_service: dunst as the session bus's notification service (with the configuration
+# file $dunst_config when it is set), and dbus-monitor writing every call to Notify into
+# $work/monitor.log (session_bus first).
+notification_service()
+{
+    local dunst_args=()
+    [[ -z "${dunst_config:-}" ]] || dunst_args=(-config "$dunst_config")
+    kx_spawn "$work/dunst.log" dunst "${dunst_args[@]}"
+    kx_wait 10 bus_name_owned org.freedesktop.Notifications ||
+        fail "dunst did not take the notification service"
+    kx_spawn "$work/monitor.log" dbus-monitor --session \
+        "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"
+    sleep 0.5
+}
+
+# notify_count N: exactly N calls to Notify so far.
+notify_count()
+{
+    (($(grep -c 'member=Notify' "$work/monitor.log") == $1))
+}

@@ -36,16 +36,7 @@ data_file "0 1 1" -- "$in3_day|$in3_month|$in3_year|Réunion" >"$data"
 session_bus
 sway_session
 waybar_tray
-kx_spawn "$work/dunst.log" dunst
-kx_wait 10 bus_name_owned org.freedesktop.Notifications ||
-    fail "dunst did not take the notification service"
-kx_spawn "$work/monitor.log" dbus-monitor --session \
-    "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"
-sleep 0.5
-notify_count()
-{
-    (($(grep -c 'member=Notify' "$work/monitor.log") == $1))
-}
+notification_service
 # notify_field N: the strings of the calls to Notify: N = 3 the summary, 4 the body's first line.
 notify_field()
 {

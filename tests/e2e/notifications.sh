@@ -33,17 +33,7 @@ kx_start "$work" || fail "no virtual display with a tray host"
 export HOME="$work/home"
 mkdir -p "$HOME"
 session_bus
-kx_spawn "$work/dunst.log" dunst
-dunst_ready()
-{
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
-        grep -q 'boolean true'
-}
-kx_wait 10 dunst_ready || fail "dunst did not take the notification service"
-kx_spawn "$work/monitor.log" dbus-monitor --session \
-    "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"
-sleep 0.5
+notification_service
 
 # notify_field N: the strings of the calls to Notify as dbus-monitor prints them: N = 1 the
 # application name, 3 the summary, 4 the body (its first line).
@@ -51,10 +41,6 @@ notify_field()
 {
     awk -v want="$1" '/member=Notify/ { strings = 0; on = 1 }
         on && /^   string "/ { if (++strings == want) print }' "$work/monitor.log"
-}
-notify_count()
-{
-    (($(grep -c 'member=Notify' "$work/monitor.log") == $1))
 }
 
 "$kelbo" >"$work/kelbo.log" 2>&1 &
