@@ -55,23 +55,15 @@ private:
 
     // The next start element anywhere; false at the end or on an error. A document type
     // declaration is an error.
-    bool nextElement()
-    {
-        while (!m_xml.atEnd()) {
-            const auto token = m_xml.readNext();
-            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-                m_xml.raiseError(QStringLiteral("DTD"));
-                return false;
-            }
-            if (token == QXmlStreamReader::StartElement)
-                return true;
-        }
-        return false;
-    }
+    bool nextElement() { return nextStartBefore(QLatin1String(), nullptr); }
 
     // The next child element of the element named ns:name, which is the current one or an
     // ancestor of it; false when that element ends.
-    bool nextChildOf(QLatin1String ns, const char *name)
+    bool nextChildOf(QLatin1String ns, const char *name) { return nextStartBefore(ns, name); }
+
+    // The next start element, unless the end of ns:name (when name is given), the end of the
+    // document or an error comes first. A document type declaration or an entity is an error.
+    bool nextStartBefore(QLatin1String ns, const char *name)
     {
         while (!m_xml.atEnd()) {
             const auto token = m_xml.readNext();
@@ -81,7 +73,7 @@ private:
             }
             if (token == QXmlStreamReader::StartElement)
                 return true;
-            if (token == QXmlStreamReader::EndElement && is(ns, name))
+            if (name && token == QXmlStreamReader::EndElement && is(ns, name))
                 return false;
         }
         return false;
