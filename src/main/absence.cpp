@@ -30,10 +30,13 @@ void Absence::passMade(const QByteArray &fileContents, const QDate &today)
     m_day = today;
 }
 
-void Absence::shown()
+void Absence::shown(const QDate &day)
 {
-    if (m_day.isValid())
-        record(m_day);
+    // A later pass may have recorded its own day while this message was on its way.
+    if (!m_recorded.isValid() || m_recorded < day)
+        record(day);
+    if (day != m_day)
+        return;
     m_text.clear();
     m_birthday = false;
     m_day = QDate();

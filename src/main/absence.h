@@ -28,9 +28,11 @@ public:
     QString text() const { return m_text; }
     // Whether a birthday is among its lines.
     bool birthday() const { return m_birthday; }
+    // The day of the pass whose message waits.
+    QDate day() const { return m_day; }
 
-    // The message has been shown: the day of its pass is recorded.
-    void shown();
+    // The message of the pass on day has been shown: that day is recorded.
+    void shown(const QDate &day);
 
 private:
     void record(const QDate &day);

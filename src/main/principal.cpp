@@ -63,6 +63,9 @@ constexpr QRect Label1Twips(0, 4320, ClientWidthTwips, 255);
 
 constexpr int AnimationIntervalMs = 500;
 
+// What the announcer tells under this key are today's lines.
+const QString TodayKey = QStringLiteral("today");
+
 // Keeps every line of a list within the list's width: a longer line gets no wider place, so the
 // list never scrolls sideways and the line is drawn cut with "…" at its end.
 class FittingDelegate : public QStyledItemDelegate
@@ -113,7 +116,7 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_state(state), m_messages(messages), m_alerts(alerts), m_clock(clock), m_tray(tray),
-      m_notifications(notifications)
+      m_notifications(notifications), m_announcer(notifications, this)
 {
     // A window to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Window);
@@ -128,6 +131,10 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     // The tray draws the menu itself: a DBusMenu on a StatusNotifierItem host, Qt's pop-up on an
     // XEmbed tray.
     m_tray.setContextMenu(edition);
+    m_announcer.setFallback([this] { return fallback(); });
+    m_announcer.setWindow([this](const QString &key, const QString &title, const QString &text) {
+        showInWindow(key, title, text);
+    });
     m_dayWatch = new DayWatch(m_clock, this);
     m_dayWatch->setObjectName(QStringLiteral("DayWatch"));
     connect(m_dayWatch, &DayWatch::dayChanged, this, &Principal::newDay);
@@ -369,25 +376,42 @@ void Principal::applyScan(const ScanResult &result, const QDate &today, Pass pas
     }
 }
 
-// One message with today's lines: Kelbo's own through the desktop's notification service, or,
-// on a desktop without one, from the tray icon; without either it waits for the icon.
+// Tells what waited for the end of the start: what fell since the last pass, then today's lines.
 void Principal::announce()
 {
     announceAbsence();
-    if (!m_notice.isEmpty() && tell(QStringLiteral("Kelbo"), m_notice, m_noticePicture))
-        m_notice.clear();
+    if (m_notice.isEmpty())
+        return;
+    m_announcer.tell(TodayKey, QStringLiteral("Kelbo"), m_notice, m_noticePicture);
+    m_notice.clear();
 }
 
-// Shows a message through the desktop's notification service, or else from the tray icon; false
-// when neither can show it yet.
-bool Principal::tell(const QString &title, const QString &text, const QString &picture)
+void Principal::tell(const QString &text)
 {
-    if (m_notifications.sendToDesktop(title, text, picture))
-        return true;
-    if (!m_tray.isSetUp())
-        return false;
-    m_notifications.showInTray(title, text);
-    return true;
+    m_announcer.tell(text, QStringLiteral("Kelbo"), text, GiftPicture);
+}
+
+// Where a message goes when the desktop's notification service did not take it: the balloon of
+// an icon in an X11 tray, which Qt draws itself. A StatusNotifierItem host shows balloons through
+// that same service: there, as without any tray, the window shows it. While a tray may still come
+// the message waits for it.
+Announcer::Fallback Principal::fallback() const
+{
+    if (m_tray.isSetUp())
+        return m_tray.kind() == TrayPresence::Kind::XEmbed ? Announcer::Fallback::Balloon
+                                                           : Announcer::Fallback::Window;
+    return m_traySetUpFailed ? Announcer::Fallback::Window : Announcer::Fallback::Wait;
+}
+
+// Today's lines are the window's own: shown, it tells them. Anything else comes in a box over it.
+void Principal::showInWindow(const QString &key, const QString &title, const QString &text)
+{
+    showCentered();
+    if (key == TodayKey)
+        return;
+    m_messages.inform(
+        this, title == QLatin1String("Kelbo") ? text : title + QStringLiteral("\n\n") + text,
+        QMessageBox::Information);
 }
 
 // The birthdays and appointments that fell since the last pass of any run, before today's: like
@@ -403,10 +427,12 @@ void Principal::noteAbsence(const QByteArray &fileContents, const QDate &today)
 // pass is recorded, so that it never comes again.
 void Principal::announceAbsence()
 {
-    if (m_absence.text().isEmpty() ||
-        !tell(Absence::Title, m_absence.text(), m_absence.birthday() ? CandlePicture : GiftPicture))
+    if (m_absence.text().isEmpty())
         return;
-    m_absence.shown();
+    const QDate day = m_absence.day();
+    m_announcer.tell(QStringLiteral("absence"), Absence::Title, m_absence.text(),
+                     m_absence.birthday() ? CandlePicture : GiftPicture,
+                     [this, day] { m_absence.shown(day); });
 }
 
 // Midnight has passed, or the machine woke up on a later day: yesterday's candle goes out and a
@@ -476,24 +502,7 @@ void Principal::conflictCopiesFound(const QStringList &names)
                              "%3, reportez-y ce qui manque, puis supprimez-les.")
                   .arg(QString::number(names.size()), names.join(QStringLiteral(", ")), file);
     qWarning("%s", qPrintable(text));
-    m_conflictNotices.append(text);
-    tellConflictCopies();
-}
-
-// Through the desktop's notification service, or from the tray icon; without either the message
-// waits for the icon.
-void Principal::tellConflictCopies()
-{
-    const QString title = QStringLiteral("Kelbo : copie en conflit");
-    while (!m_conflictNotices.isEmpty()) {
-        const QString &text = m_conflictNotices.first();
-        if (!m_notifications.sendToDesktop(title, text, GiftPicture)) {
-            if (!m_tray.isSetUp())
-                return;
-            m_notifications.showInTray(title, text);
-        }
-        m_conflictNotices.removeFirst();
-    }
+    m_announcer.tell(text, QStringLiteral("Kelbo : copie en conflit"), text, GiftPicture);
 }
 
 // The tune plays once in a run, and only while the switch file is there; the candle burns at
@@ -578,8 +587,9 @@ void Principal::setUpTray()
 void Principal::trayFailed(const QString &error, const QString &informativeText)
 {
     m_traySetUpFailed = true;
-    // Today's reminders are not held up by the error box.
+    // Today's reminders are not held up by the error box: without a tray, the window tells them.
     announce();
+    m_announcer.retry();
     m_messages.inform(isVisible() ? this : nullptr, error, QMessageBox::NoIcon, informativeText);
     showCentered();
 }
@@ -624,7 +634,7 @@ void Principal::trayArrived()
     }
     m_keptForTray = false;
     announce();
-    tellConflictCopies();
+    m_announcer.retry();
 }
 
 bool Principal::canHideIntoTray() const

@@ -3,6 +3,7 @@
 
 #include "absence.h"
 #include "announcements.h"
+#include "announcer.h"
 
 #include <QWidget>
 
@@ -66,6 +67,10 @@ public slots:
     // if it changed meanwhile.
     void setConfigurationOpen(bool open);
 
+    // Tells the user text, as today's reminders are told: through the desktop's notification
+    // service, else the tray icon's balloon, else the window.
+    void tell(const QString &text);
+
 signals:
     // "&Configuration", the tray menu's "Configuration" and the first run ask for it.
     void configurationRequested();
@@ -94,13 +99,13 @@ private:
     void trayMissing();
     void trayArrived();
     void announce();
-    bool tell(const QString &title, const QString &text, const QString &picture);
+    Announcer::Fallback fallback() const;
+    void showInWindow(const QString &key, const QString &title, const QString &text);
     void noteAbsence(const QByteArray &fileContents, const QDate &today);
     void announceAbsence();
     void newDay();
     void dataFileChanged();
     void conflictCopiesFound(const QStringList &names);
-    void tellConflictCopies();
     bool canHideIntoTray() const;
     void showCentered();
     void setTaskbarEntry(bool entry);
@@ -142,10 +147,10 @@ private:
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
     Announcements m_announcements;
-    Absence m_absence; // what fell while no pass ran, told once
-    QString m_notice;  // today's lines waiting for the end of the start or for a way to show them
+    Announcer m_announcer; // what is told besides the lists, and how
+    Absence m_absence;     // what fell while no pass ran, told once
+    QString m_notice;      // today's lines waiting for the end of the start
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
     bool m_configurationOpen = false;
-    QStringList m_conflictNotices; // what was found of sync tools' conflict copies, to be told
 };

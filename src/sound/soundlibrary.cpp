@@ -3,17 +3,49 @@
 #include "eventsounds.h"
 
 #include <canberra.h>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace
 {
-// The ids the sounds play under: one per kind, so that a sound asked for again cancels only its
-// own kind.
-enum : std::uint32_t { ThemeEvent = 1, SoundFile = 2 };
+// The id the sound plays under.
+constexpr std::uint32_t SoundId = 1;
 
 // The event id under which the files play: no sound theme has it, so libcanberra plays the file
 // it is given instead.
 constexpr const char *FileEvent = "kelbo-clip";
+
+// The end of a sound, which libcanberra tells from its own thread.
+class Finish
+{
+public:
+    static void told(ca_context *, std::uint32_t, int error, void *finish)
+    {
+        static_cast<Finish *>(finish)->end(error);
+    }
+
+    void end(int error)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_error = error;
+        m_ended = true;
+        m_changed.notify_all();
+    }
+
+    int wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ended; });
+        return m_error;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ended = false;
+    int m_error = CA_SUCCESS;
+};
 
 class CanberraSounds final : public EventSounds
 {
@@ -27,38 +59,39 @@ public:
                                     CA_PROP_APPLICATION_ICON_NAME, "kelbo", nullptr);
     }
 
-    // Cancels what still plays.
     ~CanberraSounds() override
     {
         if (m_error == CA_SUCCESS)
             ca_context_destroy(m_context);
     }
 
-    const char *playEvent(const char *eventId) override
-    {
-        return play(ThemeEvent, eventId, nullptr);
-    }
+    const char *playEvent(const char *eventId) override { return play(eventId, nullptr); }
 
-    const char *playFile(const char *path) override { return play(SoundFile, FileEvent, path); }
+    const char *playFile(const char *path) override { return play(FileEvent, path); }
 
 private:
-    const char *play(std::uint32_t id, const char *eventId, const char *file)
+    const char *play(const char *eventId, const char *file)
     {
         if (m_error != CA_SUCCESS)
             return ca_strerror(m_error);
-        // Read at every sound: the user may change them while Kelbo runs.
         const EventSoundSettings settings = desktopEventSoundSettings();
         ca_context_change_props(m_context, CA_PROP_CANBERRA_ENABLE, settings.enabled ? "1" : "0",
                                 CA_PROP_CANBERRA_XDG_THEME_NAME, settings.theme.c_str(), nullptr);
-        // Before the first sound opens the connection there is nothing to cancel, and libcanberra
-        // says so by an error that changes nothing.
-        ca_context_cancel(m_context, id);
+        ca_proplist *properties = nullptr;
+        int error = ca_proplist_create(&properties);
+        if (error != CA_SUCCESS)
+            return ca_strerror(error);
+        ca_proplist_sets(properties, CA_PROP_EVENT_ID, eventId);
         // The "event" role is what the sound server applies the desktop's alert volume to.
-        const int error =
-            file ? ca_context_play(m_context, id, CA_PROP_EVENT_ID, eventId, CA_PROP_MEDIA_FILENAME,
-                                   file, CA_PROP_MEDIA_ROLE, "event", nullptr)
-                 : ca_context_play(m_context, id, CA_PROP_EVENT_ID, eventId, CA_PROP_MEDIA_ROLE,
-                                   "event", nullptr);
+        ca_proplist_sets(properties, CA_PROP_MEDIA_ROLE, "event");
+        if (file)
+            ca_proplist_sets(properties, CA_PROP_MEDIA_FILENAME, file);
+        Finish finish;
+        error = ca_context_play_full(m_context, SoundId, properties, &Finish::told, &finish);
+        ca_proplist_destroy(properties);
+        // The sound plays to its end: the player ends with it.
+        if (error == CA_SUCCESS)
+            error = finish.wait();
         return error == CA_SUCCESS || error == CA_ERROR_DISABLED ? nullptr : ca_strerror(error);
     }
 

@@ -380,6 +380,78 @@ private slots:
         QCOMPARE(sentMessages(p.notifications).filter("Pendant votre absence").size(), 0);
     }
 
+    void failingService_data()
+    {
+        QTest::addColumn<QString>("tray");     // "X11", "StatusNotifierItem", or "none" for good
+        QTest::addColumn<bool>("hangs");       // the service never answers; else it refuses at once
+        QTest::addColumn<QStringList>("sent"); // what the icon showed
+        QTest::addColumn<QStringList>("boxes");
+
+        const QString away = QStringLiteral("Pendant votre absence");
+        const QString week =
+            QStringLiteral("Le 05/03, c'était l'anniversaire de Marie pour ses 36 ans\n"
+                           "Le 07/03 : Dentiste à 14 h\n"
+                           "Le 11/03, c'était l'anniversaire de Paul");
+        const QStringList balloons{"title: " + away, "tray: " + week,
+                                   "tray: C'est l'anniversaire de Léa pour ses 56 ans"};
+        QTest::newRow("X11 tray, the service refuses")
+            << "X11" << false << balloons << QStringList();
+        QTest::newRow("X11 tray, the service hangs") << "X11" << true << balloons << QStringList();
+        // Such a tray's balloons go through the same service: the window tells. Today's lines are
+        // its lists; what fell while away comes in a box.
+        QTest::newRow("StatusNotifierItem tray, the service refuses")
+            << "StatusNotifierItem" << false << QStringList() << QStringList{away + "\n\n" + week};
+        QTest::newRow("StatusNotifierItem tray, the service hangs")
+            << "StatusNotifierItem" << true << QStringList() << QStringList{away + "\n\n" + week};
+        // The message waits for a tray until the wait is given up.
+        QTest::newRow("no tray, the service refuses")
+            << "none" << false << QStringList()
+            << QStringList{away + "\n\n" + week, "Erreur V99100-Icn-O"};
+        QTest::newRow("no tray, the service hangs")
+            << "none" << true << QStringList()
+            << QStringList{away + "\n\n" + week, "Erreur V99100-Icn-O"};
+    }
+
+    // A notification service that is absent, cannot start, answers an error or never answers
+    // loses nothing: the message goes to the tray icon's balloon, else to the window, and the day
+    // is recorded only once it has been shown.
+    void failingService()
+    {
+        QFETCH(QString, tray);
+        QFETCH(bool, hangs);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, boxes);
+        writeAbsenceFile();
+        QVERIFY(recordLastPass(lastPassPath(), Today.addDays(-8)).ok);
+        Program p(tray != QLatin1String("none"));
+        if (tray == QLatin1String("StatusNotifierItem"))
+            p.trayKind = TrayPresence::Kind::StatusNotifier;
+        p.tray.setGrace(GraceMs);
+        p.notifications.hangs = hangs;
+        p.principal.Form_Load();
+        QVERIFY(p.notifications.desktopCalls > 0);
+        if (hangs) {
+            // Nothing is shown while the service may still answer.
+            QVERIFY(p.notifications.sent.isEmpty());
+            QVERIFY(p.messages.shown.isEmpty());
+            QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-8));
+            auto *bound = p.principal.findChild<QTimer *>(QStringLiteral("AnnouncerBound"));
+            QVERIFY(bound && bound->isActive());
+            QCOMPARE(bound->interval(), Announcer::AnswerBoundMs);
+            // The service's time is up; the next message's will be sooner.
+            p.principal.findChild<Announcer *>()->setAnswerBound(100);
+            bound->stop();
+            QMetaObject::invokeMethod(bound, "timeout");
+        }
+        if (tray == QLatin1String("none"))
+            QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-8));
+        QTRY_COMPARE(p.messages.texts(), boxes);
+        QTRY_VERIFY(p.principal.findChild<Announcer *>()->idle());
+        QCOMPARE(sentMessages(p.notifications), sent);
+        QCOMPARE(readLastPass(lastPassPath()), Today);
+        QVERIFY(p.principal.isVisible() == (tray != QLatin1String("X11")));
+    }
+
     // A machine asleep for days: the pass of the day it wakes on tells what fell meanwhile, once,
     // and a tray that comes late still gets the message.
     void absenceAfterSleep()
