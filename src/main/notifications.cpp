@@ -82,8 +82,9 @@ void DesktopNotifications::sendToDesktop(const QString &title, const QString &te
                                          const QString &picture, Answer answer)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
+    // A session without a bus has no service either.
     if (!bus.isConnected()) {
-        answer(false, QStringLiteral("pas de bus de session"));
+        answer(false, QString());
         return;
     }
     auto *capabilitiesCall = new QDBusPendingCallWatcher(

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "principal.h"
 
-#include <algorithm>
-
 #include "alerts.h"
 #include "data/dataaccess.h"
 #include "data/paths.h"
@@ -358,15 +356,16 @@ void Principal::applyScan(const ScanResult &result, const QDate &today, Pass pas
     m_tray.setTip(m_state.TrayTip);
     const QStringList news = m_announcements.take(today, linesOfToday(result));
     // A pass that follows another program's change rings only for an appointment of today that
-    // the user has not heard of yet: a sync of something else stays silent.
-    const bool newAppointment =
-        std::any_of(news.cbegin(), news.cend(), [&result](const QString &line) {
-            return result.appointmentsToday.contains(line);
-        });
-    if (result.appointmentToday && (pass == Pass::Full || newAppointment))
+    // the user has not heard yet that day: a sync of something else stays silent.
+    QStringList appointments = result.appointmentsToday;
+    // Those past the lines kept count as one more line: their count changes with them.
+    if (result.appointmentsTodayMore > 0)
+        appointments.append(QString::number(result.appointmentsTodayMore));
+    const bool unheard = !m_appointmentsHeard.take(today, appointments).isEmpty();
+    if (result.appointmentToday && (pass == Pass::Full || unheard))
         m_alerts.beep();
     if (result.birthdayToday)
-        birthdayAlert();
+        birthdayAlert(today);
     if (!news.isEmpty()) {
         m_notice = news.join(u'\n');
         m_noticePicture = result.List2.isEmpty() ? GiftPicture : CandlePicture;
@@ -505,10 +504,13 @@ void Principal::conflictCopiesFound(const QStringList &names)
     m_announcer.tell(text, QStringLiteral("Kelbo : copie en conflit"), text, GiftPicture);
 }
 
-// The tune plays once in a run, and only while the switch file is there; the candle burns at
-// every pass that finds a birthday of today.
-void Principal::birthdayAlert()
+// The tune plays once a day, at the first pass of the day that finds a birthday of today, and
+// only while the switch file is there; the candle burns at every pass that finds one.
+void Principal::birthdayAlert(const QDate &today)
 {
+    if (m_tuneDay != today)
+        m_state.SoundPlayed = false;
+    m_tuneDay = today;
     if (!m_state.SoundPlayed && QFileInfo(soundSwitchPath()).isFile())
         m_alerts.playBirthdaySound();
     m_state.SoundPlayed = true;

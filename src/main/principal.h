@@ -89,7 +89,7 @@ private:
     enum class Pass { Full, FileChanged };
     void applyScan(const ScanResult &result, const QDate &today, Pass pass);
     void reportAccess(const DataAccess &access, const QString &unreadLines);
-    void birthdayAlert();
+    void birthdayAlert(const QDate &today);
     void firstRun();
     void installSoundSwitch();
     void startupDisplay();
@@ -147,9 +147,11 @@ private:
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
     Announcements m_announcements;
-    Announcer m_announcer; // what is told besides the lists, and how
-    Absence m_absence;     // what fell while no pass ran, told once
-    QString m_notice;      // today's lines waiting for the end of the start
+    Announcements m_appointmentsHeard; // today's appointments the beep has rung for
+    QDate m_tuneDay;                   // the day of the pass that last met a birthday of today
+    Announcer m_announcer;             // what is told besides the lists, and how
+    Absence m_absence;                 // what fell while no pass ran, told once
+    QString m_notice;                  // today's lines waiting for the end of the start
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
     bool m_configurationOpen = false;

@@ -51,27 +51,27 @@ private slots:
         QTest::addColumn<QStringList>("List2");
         QTest::addColumn<QString>("tip");
         QTest::addColumn<int>("beeps");
-        QTest::addColumn<bool>("tunePlayed");
+        QTest::addColumn<int>("tunes");
         QTest::addColumn<bool>("animated");
         const QStringList none;
         const QStringList zoeAndMarc{"C'est l'anniversaire de <b>Zoé</b> pour ses 36 ans",
                                      "C'est l'anniversaire Marc aujourd'hui !"};
         const QString dentist = QStringLiteral("Aujourd'hui dernier jour pour : Dentiste");
         QTest::newRow("birthdays and an appointment start today")
-            << Today.addDays(-1) << Today << zoeAndMarc << dentist << 1 << true << true;
+            << Today.addDays(-1) << Today << zoeAndMarc << dentist << 1 << 1 << true;
         QTest::newRow("the birthdays are over")
             << Today << Today.addDays(1) << none
-            << "Plus que 7 jours pour : Réunion <i>annuelle</i>" << 1 << true << false;
-        // The tune plays once in a run: the birthday of a later day only lights the candle.
+            << "Plus que 7 jours pour : Réunion <i>annuelle</i>" << 1 << 1 << false;
+        // The tune plays once a day: the birthday of a later day plays it again.
         QTest::newRow("awake again days later, another birthday")
             << Today << Today.addDays(3)
             << QStringList{"C'est l'anniversaire de Marie pour ses 56 ans"}
-            << "Plus que 5 jours pour : Réunion <i>annuelle</i>" << 1 << true << true;
+            << "Plus que 5 jours pour : Réunion <i>annuelle</i>" << 1 << 2 << true;
         QTest::newRow("the same day: no pass")
-            << Today << Today << zoeAndMarc << dentist << 1 << true << true;
+            << Today << Today << zoeAndMarc << dentist << 1 << 1 << true;
         QTest::newRow("the same day without a reminder")
             << Today.addDays(-1) << Today.addDays(-1) << none
-            << "Plus que 9 jours pour : Réunion <i>annuelle</i>" << 0 << false << false;
+            << "Plus que 9 jours pour : Réunion <i>annuelle</i>" << 0 << 0 << false;
     }
 
     // Kelbo runs for days: when the date moves on, a pass shows the new day by itself, with the
@@ -83,7 +83,7 @@ private slots:
         QFETCH(QStringList, List2);
         QFETCH(QString, tip);
         QFETCH(int, beeps);
-        QFETCH(bool, tunePlayed);
+        QFETCH(int, tunes);
         QFETCH(bool, animated);
         installDataFile(QStringLiteral("window-lists.ini"));
         installSoundSwitch();
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(lines(p.list("List2")), List2);
         QCOMPARE(p.tray.record().szTip.trimmed(), tip);
         QCOMPARE(p.alerts.beeps, beeps);
-        QCOMPARE(p.alerts.tunes, tunePlayed ? 1 : 0);
+        QCOMPARE(p.alerts.tunes, tunes);
         QCOMPARE(p.timer1()->isActive(), animated);
         QVERIFY(log.events.isEmpty());
         QVERIFY(!p.principal.isVisible());

@@ -228,7 +228,8 @@ private slots:
     }
 
     // The beep of an appointment of today rings at the start; a change by another program rings
-    // again only for an appointment of today the user has not heard of yet.
+    // again only for an appointment of today the user has not heard yet that day, even when the
+    // change brings other news of today.
     void ringsOnlyForANewAppointmentOfToday()
     {
         const QByteArray dentist = watchedFile({"20|03|1990|Alice"}, {"12|03|2026|Dentiste"});
@@ -244,6 +245,8 @@ private slots:
         } steps[] = {
             // Something else changed: a birthday added, the appointment kept.
             {watchedFile({"20|03|1990|Alice", "25|03|1980|Bruno"}, {"12|03|2026|Dentiste"}), 1},
+            // A birthday of today added: news, but the appointment was heard already.
+            {watchedFile({"20|03|1990|Alice", "12|03|1990|Zoé"}, {"12|03|2026|Dentiste"}), 1},
             // A second appointment of today: news, one beep.
             {watchedFile({"20|03|1990|Alice"}, {"12|03|2026|Dentiste", "12|03|2026|Plombier"}), 2},
             // The same two again, in another order: nothing new.
