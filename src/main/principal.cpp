@@ -418,8 +418,22 @@ void Principal::showInWindow(const QString &key, const QString &title, const QSt
 void Principal::noteAbsence(const QByteArray &fileContents, const QDate &today)
 {
     m_absence.passMade(fileContents, today);
+    reportStateProblem();
     if (m_trayStarted)
         announceAbsence();
+}
+
+// A state folder that cannot keep the day of the last pass is said once, in a box, as an
+// unusable data folder is; the box waits for the event loop, never opening inside a pass or a
+// message on its way.
+void Principal::reportStateProblem()
+{
+    const QString problem = m_absence.takeProblem();
+    if (problem.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, problem] {
+        m_messages.inform(isVisible() ? this : nullptr, problem, QMessageBox::Warning);
+    });
 }
 
 // One message, "Pendant votre absence", with a line for each; once it is shown the day of its
@@ -430,8 +444,10 @@ void Principal::announceAbsence()
         return;
     const QDate day = m_absence.day();
     m_announcer.tell(QStringLiteral("absence"), Absence::Title, m_absence.text(),
-                     m_absence.birthday() ? CandlePicture : GiftPicture,
-                     [this, day] { m_absence.shown(day); });
+                     m_absence.birthday() ? CandlePicture : GiftPicture, [this, day] {
+                         m_absence.shown(day);
+                         reportStateProblem();
+                     });
 }
 
 // Midnight has passed, or the machine woke up on a later day: yesterday's candle goes out and a

@@ -103,6 +103,7 @@ private:
     void showInWindow(const QString &key, const QString &title, const QString &text);
     void noteAbsence(const QByteArray &fileContents, const QDate &today);
     void announceAbsence();
+    void reportStateProblem();
     void newDay();
     void dataFileChanged();
     void conflictCopiesFound(const QStringList &names);

@@ -6,6 +6,8 @@
 #include "data/soundswitch.h"
 #include "tst_principalsupport.h"
 
+#include <QTemporaryDir>
+
 namespace
 {
 // Birthdays on 5, 11 and 12 March (today), an appointment on 7 March, for the days missed.
@@ -450,6 +452,81 @@ private slots:
         QCOMPARE(sentMessages(p.notifications), sent);
         QCOMPARE(readLastPass(lastPassPath()), Today);
         QVERIFY(p.principal.isVisible() == (tray != QLatin1String("X11")));
+    }
+
+    void unusableStateFolder_data()
+    {
+        QTest::addColumn<QString>("spoil");
+        QTest::addColumn<bool>("asRoot"); // whether root, who writes anywhere, meets it too
+        QTest::newRow("a file where the state folder goes") << "file" << true;
+        QTest::newRow("a folder in the file's place") << "folder" << true;
+        QTest::newRow("a read-only state folder") << "read-only folder" << false;
+        QTest::newRow("a read-only file") << "read-only file" << false;
+    }
+
+    // A state folder that cannot keep the day of the last pass neither tells the same absence at
+    // every start nor loses it: the day goes to the fallback file in the cache location, and the
+    // user is told once a run, in a box.
+    void unusableStateFolder()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(bool, asRoot);
+        if (!asRoot && ::geteuid() == 0)
+            QSKIP("root writes in a read-only folder and over a read-only file");
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("state"));
+        const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const auto restore = qScopeGuard([&] {
+            QFile(state + QStringLiteral("/kelbo"))
+                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ExeOwner);
+            qputenv("XDG_STATE_HOME", stateHome);
+        });
+        QCOMPARE(lastPassPath(), state + QStringLiteral("/kelbo/last-pass"));
+        if (spoil == QLatin1String("file")) {
+            writeFile(state, "not a folder\n");
+        } else if (spoil == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lastPassPath()));
+        } else {
+            QVERIFY(recordLastPass(lastPassPath(), Today.addDays(-8)).ok);
+            if (spoil == QLatin1String("read-only file"))
+                QVERIFY(QFile(lastPassPath()).setPermissions(QFileDevice::ReadOwner));
+            else
+                QVERIFY(QFile(state + QStringLiteral("/kelbo"))
+                            .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        writeAbsenceFile();
+
+        const QString week =
+            QStringLiteral("Le 05/03, c'était l'anniversaire de Marie pour ses 36 ans\n"
+                           "Le 07/03 : Dentiste à 14 h\n"
+                           "Le 11/03, c'était l'anniversaire de Paul");
+        const QString lea = QStringLiteral("tray: C'est l'anniversaire de Léa pour ses 56 ans");
+        // A week before, then twice today.
+        const QList<QDate> starts{Today.addDays(-8), Today, Today};
+        const QList<QStringList> told{
+            {}, {"title: Pendant votre absence", "tray: " + week, lea}, {lea}};
+        QStringList boxes;
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            Program p;
+            p.clock.date = starts.at(i);
+            p.principal.Form_Load();
+            QTest::qWait(50); // the box waits for the event loop
+            QCOMPARE(sentMessages(p.notifications), told.at(i));
+            QVERIFY(p.messages.shown.size() <= 1);
+            boxes.append(p.messages.texts());
+        }
+        QVERIFY2(!boxes.isEmpty(), "the user was never told");
+        for (const QString &box : boxes) {
+            QVERIFY2(box.startsWith(QStringLiteral("Impossible de noter le jour du passage dans ") +
+                                    lastPassPath() + QStringLiteral(" : ")),
+                     qPrintable(box));
+            QVERIFY2(box.endsWith(QStringLiteral("Kelbo le note à la place dans ") +
+                                  lastPassFallbackPath() + u'.'),
+                     qPrintable(box));
+        }
+        QCOMPARE(readLastPass(lastPassFallbackPath()), Today);
     }
 
     // A machine asleep for days: the pass of the day it wakes on tells what fell meanwhile, once,

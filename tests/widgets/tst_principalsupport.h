@@ -54,6 +54,7 @@ inline void removeKelboFolder()
     QFile::remove(kelboFolder());
     QDir(kelboFolder()).removeRecursively();
     QFile::remove(lastPassPath());
+    QFile::remove(lastPassFallbackPath());
 }
 
 // Makes a fixture the data file; a delay of 0 or more replaces its start-up delay (0).
