@@ -502,9 +502,23 @@ void Principal::setConfigurationOpen(bool open)
 }
 
 // Sync tools' conflict copies beside the data file are never read: the user is told, once for
-// each copy, to carry over by hand what they hold.
-void Principal::conflictCopiesFound(const QStringList &names)
+// each copy (and again when it changes), to carry over by hand what they hold.
+void Principal::conflictCopiesFound(const QStringList &found)
 {
+    // Copies beside the data file come by their name, those beside a linked file by their path.
+    const QDir folder = QFileInfo(dataFilePath()).absoluteDir();
+    QStringList names;
+    QStringList paths;
+    for (const QString &name : found) {
+        const QString path = folder.filePath(QDir::fromNativeSeparators(name));
+        // Told of in an earlier run, and not changed since.
+        if (m_toldCopies.told(path))
+            continue;
+        names.append(name);
+        paths.append(path);
+    }
+    if (names.isEmpty())
+        return;
     const QString file = QDir::toNativeSeparators(dataFilePath());
     const QString text =
         names.size() == 1
@@ -517,7 +531,8 @@ void Principal::conflictCopiesFound(const QStringList &names)
                              "%3, reportez-y ce qui manque, puis supprimez-les.")
                   .arg(QString::number(names.size()), names.join(QStringLiteral(", ")), file);
     qWarning("%s", qPrintable(text));
-    m_announcer.tell(text, QStringLiteral("Kelbo : copie en conflit"), text, GiftPicture);
+    m_announcer.tell(text, QStringLiteral("Kelbo : copie en conflit"), text, GiftPicture,
+                     [this, paths] { m_toldCopies.remember(paths); });
 }
 
 // The tune plays once a day, at the first pass of the day that finds a birthday of today, and

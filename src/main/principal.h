@@ -4,6 +4,7 @@
 #include "absence.h"
 #include "announcements.h"
 #include "announcer.h"
+#include "conflictcopies.h"
 
 #include <QWidget>
 
@@ -106,7 +107,7 @@ private:
     void reportStateProblem();
     void newDay();
     void dataFileChanged();
-    void conflictCopiesFound(const QStringList &names);
+    void conflictCopiesFound(const QStringList &found);
     bool canHideIntoTray() const;
     void showCentered();
     void setTaskbarEntry(bool entry);
@@ -156,4 +157,5 @@ private:
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
     bool m_configurationOpen = false;
+    ToldConflictCopies m_toldCopies; // the conflict copies told of in this run or an earlier one
 };

@@ -8,6 +8,7 @@
 #include "data/paths.h"
 #include "data/soundswitch.h"
 #include "data/state.h"
+#include "main/conflictcopies.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"
 #include "main/notifications.h"
@@ -55,6 +56,8 @@ inline void removeKelboFolder()
     QDir(kelboFolder()).removeRecursively();
     QFile::remove(lastPassPath());
     QFile::remove(lastPassFallbackPath());
+    QFile::remove(ToldConflictCopies::defaultPath());
+    QFile::remove(ToldConflictCopies::defaultFallbackPath());
 }
 
 // Makes a fixture the data file; a delay of 0 or more replaces its start-up delay (0).
