@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <utility>
 
 const char *const SystemAlerts::BeepEvent = "bell";
 const char *const SystemAlerts::TuneFile = "Kelsnd.wav";
@@ -60,7 +61,15 @@ void SystemAlerts::play(Kind kind, const QString &what, const QString &sound)
     auto *player = new QProcess(this);
     m_players[kind] = player;
     player->setStandardInputFile(QProcess::nullDevice());
-    player->setStandardOutputFile(QProcess::nullDevice());
+    if (kind == Tune) {
+        connect(player, &QProcess::readyReadStandardOutput, this, [this, player] {
+            if (m_players[Tune] == player &&
+                player->readAllStandardOutput().contains(QByteArray(SoundPlayerStarted).trimmed()))
+                tuneHeard();
+        });
+    } else {
+        player->setStandardOutputFile(QProcess::nullDevice());
+    }
     auto *bound = new QTimer(player);
     bound->setSingleShot(true);
     connect(bound, &QTimer::timeout, this, [this, kind] {
@@ -82,10 +91,27 @@ void SystemAlerts::play(Kind kind, const QString &what, const QString &sound)
     bound->start(m_longestSoundMs);
 }
 
+void SystemAlerts::whenTuneHeard(std::function<void()> heard)
+{
+    if (!m_players[Tune]) {
+        heard();
+        return;
+    }
+    m_tuneHeard = std::move(heard);
+}
+
+void SystemAlerts::tuneHeard()
+{
+    if (const std::function<void()> heard = std::exchange(m_tuneHeard, {}))
+        heard();
+}
+
 void SystemAlerts::ended(Kind kind, QProcess *player)
 {
     if (m_players[kind] != player)
         return;
+    if (kind == Tune)
+        tuneHeard();
     const QString why = QString::fromLocal8Bit(player->readAllStandardError()).trimmed();
     if (player->exitStatus() != QProcess::NormalExit)
         sayWhySilent(kind, QStringLiteral("le lecteur s'est arrêté"));
@@ -106,6 +132,8 @@ void SystemAlerts::stop(Kind kind)
     if (!player)
         return;
     m_players[kind] = nullptr;
+    if (kind == Tune)
+        tuneHeard();
     player->disconnect(this);
     if (player->state() == QProcess::NotRunning) {
         player->deleteLater();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +17,9 @@ public:
     virtual void playBirthdaySound() = 0;
     // The beep of an appointment of today.
     virtual void beep() = 0;
+    // Calls heard() once the tune asked for last has begun (or cannot be heard after all); at
+    // once when no tune is on its way.
+    virtual void whenTuneHeard(std::function<void()> heard) { heard(); }
 };
 
 // The real sounds, both through the sound system, as the desktop plays its event sounds: the
@@ -49,6 +53,7 @@ public:
 
     void playBirthdaySound() override;
     void beep() override;
+    void whenTuneHeard(std::function<void()> heard) override;
 
     // A sound player is running.
     bool playing() const;
@@ -62,6 +67,7 @@ private:
     void stop(Kind kind);
     void sayWhySilent(Kind kind, const QString &why) const;
     void goSilent(const QString &why);
+    void tuneHeard();
 
     QString m_tune;
     QString m_soundLibrary;
@@ -69,4 +75,5 @@ private:
     int m_longestSoundMs = LongestSoundMs;
     bool m_silent = false; // the sound system cannot be had
     std::array<QProcess *, KindCount> m_players{};
+    std::function<void()> m_tuneHeard; // waits for the tune's player to say it has begun
 };

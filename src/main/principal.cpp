@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -60,6 +61,8 @@ constexpr QRect Command1Twips(2760, 3840, 1815, 345);
 constexpr QRect Label1Twips(0, 4320, ClientWidthTwips, 255);
 
 constexpr int AnimationIntervalMs = 500;
+// How long the start-up display waits for the birthday tune to begin.
+constexpr int TuneLeadMs = 250;
 
 // What the announcer tells under this key are today's lines.
 const QString TodayKey = QStringLiteral("today");
@@ -576,6 +579,7 @@ void Principal::startupDisplay()
         return;
     m_state.StartupDone = true;
     if (m_state.settings.showsAtStartup()) {
+        waitForTheTune();
         showCentered();
         startupWait();
     }
@@ -584,6 +588,26 @@ void Principal::startupDisplay()
         hide();
     else
         m_keptForTray = isVisible();
+}
+
+// The window comes with the birthday tune, as the tune begins, but never waits more than
+// TuneLeadMs for it: a sound server that is slow or hangs holds the window up that long at most.
+void Principal::waitForTheTune()
+{
+    QEventLoop loop;
+    bool heard = false;
+    QPointer<QEventLoop> waiting(&loop);
+    m_alerts.whenTuneHeard([&heard, waiting] {
+        heard = true;
+        if (waiting)
+            waiting->quit();
+    });
+    if (heard)
+        return;
+    QTimer::singleShot(TuneLeadMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    // A tune heard later calls nothing that is gone.
+    m_alerts.whenTuneHeard([] {});
 }
 
 // Waits StartupDelay seconds while the window answers the user; "&Masquer" ends it early.

@@ -94,6 +94,7 @@ private:
     void firstRun();
     void installSoundSwitch();
     void startupDisplay();
+    void waitForTheTune();
     void startupWait();
     void setUpTray();
     void trayFailed(const QString &error, const QString &informativeText = QString());

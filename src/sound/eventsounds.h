@@ -12,16 +12,17 @@
 
 // Plays sounds the way the desktop plays its event sounds: through the sound server as alerts,
 // at the desktop's alert volume, and not at all while the desktop has event sounds turned off.
-// Each call returns once its sound has played.
+// Each call returns once its sound has played; started(), when given, is called as it begins.
 class EventSounds
 {
 public:
+    using Started = void (*)();
     virtual ~EventSounds() = default;
     // The sound theme's event eventId ("bell"). Null once it has played, or when the desktop has
     // event sounds off; otherwise why it could not play.
-    virtual const char *playEvent(const char *eventId) = 0;
+    virtual const char *playEvent(const char *eventId, Started started) = 0;
     // The sound file at path (WAV or Ogg Vorbis), the same way.
-    virtual const char *playFile(const char *path) = 0;
+    virtual const char *playFile(const char *path, Started started) = 0;
 };
 
 // The library's one entry point: a new player, owned by the caller.
@@ -33,8 +34,10 @@ inline constexpr auto KelboSound = KELBO_MODULE("libkelbo-sound.so", kelbo_sound
 //     kelbo-play LIBRARY event EVENT_ID
 //     kelbo-play LIBRARY file PATH
 // loads the sound library at LIBRARY and plays the theme's event or the file, then ends with one
-// of these statuses; the reason, when there is one, is its only output, on standard error.
+// of these statuses; the reason, when there is one, is written on standard error. As the sound
+// begins it writes SoundPlayerStarted on standard output.
 inline constexpr const char *SoundPlayerFileName = "kelbo-play";
+inline constexpr const char *SoundPlayerStarted = "playing\n";
 enum SoundPlayerStatus : int {
     SoundPlayed = 0,   // played, or the desktop has event sounds off
     SoundFailed = 1,   // the sound could not play

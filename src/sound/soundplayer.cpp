@@ -11,6 +11,15 @@
 #include <string>
 #include <unistd.h>
 
+namespace
+{
+void sayStarted()
+{
+    std::fputs(SoundPlayerStarted, stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     alarm(SoundPlayerLifeSeconds);
@@ -25,8 +34,8 @@ int main(int argc, char **argv)
         return NoSoundSystem;
     }
     const std::unique_ptr<EventSounds> sounds(newPlayer());
-    const char *why =
-        std::strcmp(argv[2], "event") == 0 ? sounds->playEvent(argv[3]) : sounds->playFile(argv[3]);
+    const char *why = std::strcmp(argv[2], "event") == 0 ? sounds->playEvent(argv[3], &sayStarted)
+                                                         : sounds->playFile(argv[3], &sayStarted);
     if (why) {
         std::fputs(why, stderr);
         return SoundFailed;

@@ -118,8 +118,17 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, BeepFails);
         alerts.beep();
         QTRY_VERIFY(!alerts.playing());
+        // Without a tune on its way, nothing to wait for.
+        bool heard = false;
+        alerts.whenTuneHeard([&heard] { heard = true; });
+        QVERIFY(heard);
         QTest::ignoreMessage(QtWarningMsg, TuneFails);
         alerts.playBirthdaySound();
+        // A tune that cannot be heard ends the wait for it.
+        heard = false;
+        alerts.whenTuneHeard([&heard] { heard = true; });
+        QVERIFY(!heard);
+        QTRY_VERIFY(heard);
         QTRY_VERIFY(!alerts.playing());
         QTest::ignoreMessage(QtWarningMsg, BeepFails);
         alerts.beep();
@@ -155,11 +164,15 @@ private slots:
         alerts.playBirthdaySound();
         alerts.beep();
         QVERIFY(alerts.playing());
+        bool heard = false;
+        alerts.whenTuneHeard([&heard] { heard = true; });
         bool turned = false;
         QTimer::singleShot(100, [&turned] { turned = true; });
         QTRY_VERIFY_WITH_TIMEOUT(turned, 1000);
         QVERIFY2(alerts.playing(), "the players did not wait for the server");
+        QVERIFY(!heard);
         QTRY_VERIFY_WITH_TIMEOUT(!alerts.playing(), 10000);
+        QVERIFY(heard);
         QVERIFY(!canberraLoaded());
     }
 
