@@ -169,11 +169,12 @@ void printAccount(const DavAccount &account)
 }
 
 // The accounts lock (accountslock.h), waited for as long as a sync may last; nothing, with the
-// reason printed, when it cannot be had.
+// reason printed, when it cannot be had. The wait is told on the standard output: the running
+// Kelbo shows the first line of the error output of a sync that fails.
 std::unique_ptr<AccountsLock> lockAccounts()
 {
     auto lock = std::make_unique<AccountsLock>(SyncTimeoutMs, [] {
-        print(stderr, QStringLiteral("Une synchronisation des comptes est en cours : Kelbo attend "
+        print(stdout, QStringLiteral("Une synchronisation des comptes est en cours : Kelbo attend "
                                      "qu'elle se termine.\n"));
     });
     if (!lock->held()) {

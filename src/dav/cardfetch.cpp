@@ -91,7 +91,8 @@ DavCardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
         }
         for (const DavResource &card : cards.resources) {
             const QString path = pathOf(read.url, card.href);
-            if (card.status != 200 || card.data.isEmpty() || !asked.contains(path))
+            if (card.status != 200 || card.data.isEmpty() || !asked.contains(path) ||
+                fetch.state.contains(path))
                 continue;
             fetch.cards.append({path, card.data, !unchanged.contains(path)});
             fetch.state.insert(path, {card.etag, {}});

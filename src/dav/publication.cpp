@@ -181,9 +181,11 @@ Publication publishResources(DavClient &client, const QUrl &calendarUrl,
         const auto known = published.constFind(path);
         const auto there = onServer.constFind(path);
         // Unchanged: the same events as last time, and the server holds what Kelbo left there
-        // (the same ETag, or none known when the server gives none).
+        // (the same ETag, or none known when the server gave none after the write: its ETag now
+        // is then taken as that of what Kelbo left).
         if (known != published.cend() && there != onServer.cend() &&
             known->digest == resource.digest && (known->etag.isEmpty() || known->etag == *there)) {
+            publication.state.insert(path, {*there, resource.digest});
             ++publication.unchanged;
             continue;
         }
