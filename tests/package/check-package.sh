@@ -25,21 +25,26 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-version=$(sed -En 's/^project.kelbo VERSION ([0-9.]+).*/\1/p' "$src/CMakeLists.txt")
+# The package's version is the program's, then the packaging's revision.
+deb_version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+version=${deb_version%-*}
 arch=$(dpkg --print-architecture)
-deb=$deb_dir/kelbo_${version}_${arch}.deb
+deb=$deb_dir/kelbo_${deb_version}_${arch}.deb
 [[ -f $deb ]] || fail "no $deb (run make deb first)"
 if dpkg-query -W -f='${Status}' kelbo 2>/dev/null | grep -q 'installed'; then
     fail "kelbo is already installed here: purge it first (apt-get purge kelbo)"
 fi
 
-changes=$deb_dir/kelbo_${version}_${arch}.changes
+changes=$deb_dir/kelbo_${deb_version}_${arch}.changes
 [[ -f $changes ]] || fail "no $changes (run make deb first)"
 step "lintian --pedantic $changes"
 # Both packages (the program and its debug symbols) and the build's records. Errors, warnings and
 # pedantic tags fail; each tag that stays is overridden in debian/kelbo.lintian-overrides with its
 # reason. Informational tags are shown, not counted.
-lintian --pedantic --fail-on error,warning,pedantic --display-info "$changes" ||
+# The changelog entry stays UNRELEASED until a release is tagged, which lintian reports for the
+# build's .changes only (check-metadata.sh checks what a release must be).
+lintian --pedantic --fail-on error,warning,pedantic --display-info \
+    --suppress-tags bad-distribution-in-changes-file "$changes" ||
     fail "lintian reports errors, warnings or pedantic tags"
 
 work=$(mktemp -d)
@@ -74,12 +79,23 @@ for library in libkelbo-gui.so libkelbo-sound.so libkelbo-ics.so; do
     grep -qx "/usr/lib/$multiarch/kelbo/$library" "$work/package-files" ||
         fail "the package has no /usr/lib/$multiarch/kelbo/$library"
 done
-# The sound library is loaded, not linked; the package still needs what it links, and the
-# event-sound library's PulseAudio backend, which that one loads.
-for dependency in libcanberra0 libcanberra-pulse; do
-    dpkg-query -W -f='${Depends}\n' kelbo | grep -qw "$dependency" ||
-        fail "the package does not depend on $dependency: $(dpkg-query -W -f='${Depends}' kelbo)"
-done
+# The sound library is loaded, not linked; the package still needs what it links. The event-sound
+# library's PulseAudio backend, which that one loads, is only recommended.
+dpkg-query -W -f='${Depends}\n' kelbo | grep -qw libcanberra0 ||
+    fail "the package does not depend on libcanberra0: $(dpkg-query -W -f='${Depends}' kelbo)"
+dpkg-query -W -f='${Recommends}\n' kelbo | grep -qw libcanberra-pulse ||
+    fail "the package does not recommend libcanberra-pulse"
+
+step "an install without the recommended packages brings no sound server"
+# Every package that the package's dependencies need, recursively, alternatives included, as apt
+# would resolve them on a machine that has none of them (this one has a sound server for the
+# tests, so apt-get's own plan would not show it).
+closure=$(apt-cache depends --recurse --important --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances kelbo | sed -En 's/^ *\|?(Pre)?Depends: <?([^ >]+)>?.*/\2/p' |
+    sort -u)
+grep -qx libcanberra0 <<<"$closure" || fail "the dependency closure misses libcanberra0: is it read right?"
+servers=$(grep -xE 'pulseaudio|pipewire|pipewire-pulse|pipewire-bin|wireplumber' <<<"$closure" || true)
+[[ -z $servers ]] || fail "a minimal install brings a sound server: ${servers//$'\n'/ }"
 grep -qx /usr/share/kelbo/Kelsnd.wav "$work/package-files" ||
     fail "the package has no birthday tune at /usr/share/kelbo/Kelsnd.wav"
 
