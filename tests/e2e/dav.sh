@@ -41,12 +41,10 @@ needs curl gnome-keyring-daemon dbus-daemon dbus-send secret-tool cmp khal
 /usr/bin/python3 -c 'import radicale, icalendar' 2>/dev/null ||
     fail "Debian's radicale and python3-icalendar are missing"
 
-export HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run"
-export XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export LC_ALL=C.UTF-8 TZ=UTC
+export TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" TZ=UTC
 # The keyring's unlock prompt must fail at once, never wait on a screen.
 unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME" "$TMPDIR" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$work/storage"
+mkdir -p "$TMPDIR" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$work/storage"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 config_home
 accounts="$folder/kelbo-accounts.ini"
