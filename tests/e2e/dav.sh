@@ -9,6 +9,7 @@
 #   Radicale redirects to "/" (a relative Location).
 # - Cards put with curl as a phone would are read by kelbo --sync and shown by kelbo --list; a
 #   birthday corrected on the phone is the only card read by the next sync and corrects its entry;
+#   a sync started while another runs waits for it;
 #   an entry deleted in Kelbo stays deleted and an entry edited in Kelbo stays as edited when their
 #   cards change, while --import of the card by hand still adds it.
 # - The same address book under two accounts and the calendar under two spellings are synced
@@ -37,7 +38,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$here/common.sh"
 
-needs curl gnome-keyring-daemon dbus-daemon dbus-send secret-tool cmp khal
+needs curl gnome-keyring-daemon dbus-daemon dbus-send secret-tool cmp khal flock
 /usr/bin/python3 -c 'import radicale, icalendar' 2>/dev/null ||
     fail "Debian's radicale and python3-icalendar are missing"
 
@@ -312,8 +313,12 @@ reads=$(($(grep -c "REPORT request for '/alice/contacts/'" "$work/radicale.log")
 "$kelbo" --list --date 2026-03-20 | grep -q "Jean Martin" || fail "Jean's new day is not in kelbo --list"
 "$kelbo" --list --date 2026-03-15 --days 1 | grep -q "Jean Martin" && fail "Jean's old day is still in kelbo --list"
 (($(data_count "Jean Martin") == 1)) || fail "Jean is $(data_count "Jean Martin") times in the data file"
+# Another sync under way (its lock held for 2 s): this one waits for it, then syncs.
+kx_spawn "$work/holder.log" flock "$accounts.lock" -c "touch '$work/held'; sleep 2"
+kx_wait 10 test -e "$work/held" || fail "the accounts lock was not taken"
 synced sync3
-said sync3 "0 carte lue" "Contacts : aucune carte nouvelle ou modifiée" \
+said sync3 "Une synchronisation des comptes est en cours : Kelbo attend qu'elle se termine." \
+    "0 carte lue" "Contacts : aucune carte nouvelle ou modifiée" \
     "0 événement créé, 0 modifié, 0 retiré, 4 inchangés"
 
 # events: the calendar as the server gives it, one line per event: "UID|SUMMARY|DTSTART|RRULE".
