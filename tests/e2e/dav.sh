@@ -313,10 +313,18 @@ reads=$(($(grep -c "REPORT request for '/alice/contacts/'" "$work/radicale.log")
 "$kelbo" --list --date 2026-03-20 | grep -q "Jean Martin" || fail "Jean's new day is not in kelbo --list"
 "$kelbo" --list --date 2026-03-15 --days 1 | grep -q "Jean Martin" && fail "Jean's old day is still in kelbo --list"
 (($(data_count "Jean Martin") == 1)) || fail "Jean is $(data_count "Jean Martin") times in the data file"
-# Another sync under way (its lock held for 2 s): this one waits for it, then syncs.
-kx_spawn "$work/holder.log" flock "$accounts.lock" -c "touch '$work/held'; sleep 2"
+# Another sync under way, holding the accounts lock: this one waits until it lets go, then syncs.
+kx_spawn "$work/holder.log" flock "$accounts.lock" \
+    -c "touch '$work/held'; until [ -e '$work/release' ]; do sleep 0.1; done"
 kx_wait 10 test -e "$work/held" || fail "the accounts lock was not taken"
-synced sync3
+"$kelbo" --sync >"$work/sync3.out" 2>"$work/sync3.err" </dev/null &
+waiting_pid=$!
+kx_wait 30 grep -q "Kelbo attend qu'elle se termine" "$work/sync3.out" ||
+    fail "the second sync did not wait: $(cat "$work/sync3.out" "$work/sync3.err")"
+kx_ended "$waiting_pid" && fail "the second sync did not wait for the lock"
+touch "$work/release"
+wait "$waiting_pid" || fail "the sync that waited failed: $(cat "$work/sync3.err")"
+cat "$work/sync3.out"
 said sync3 "Une synchronisation des comptes est en cours : Kelbo attend qu'elle se termine." \
     "0 carte lue" "Contacts : aucune carte nouvelle ou modifiée" \
     "0 événement créé, 0 modifié, 0 retiré, 4 inchangés"
@@ -511,7 +519,11 @@ kill "$keyring_pid"
 wait "$keyring_pid" 2>/dev/null
 kx_wait 15 eval '! secrets_up' || fail "the keyring did not stop"
 start_keyring
-[[ $(secret-tool lookup url "$base/" user alice) == bonjour-alice ]] || fail "the keyring is still locked"
+keyring_open()
+{
+    [[ $(secret-tool lookup url "$base/" user alice 2>/dev/null) == bonjour-alice ]]
+}
+kx_wait 15 keyring_open || fail "the keyring is still locked"
 kill "$radicale_pid"
 wait "$radicale_pid" 2>/dev/null
 kelbo_run down --sync
