@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks the Debian package that `make deb` built, on this machine: lintian, then an install with
-# apt-get, the installed program, manual page, desktop entries and metainfo, the start-at-login
-# entry kept as a conffile, a removal, and a purge that leaves none of the package's files behind.
+# Checks the Debian package that `make deb` built, on this machine: lintian on it and on the source
+# package of HEAD, then an install with apt-get, the installed program, manual page, desktop
+# entries and metainfo, the start-at-login entry kept as a conffile, a removal, and a purge that
+# leaves none of the package's files behind.
 # Needs root (or sudo); refuses to run when kelbo is already installed.
 # Usage: tests/package/check-package.sh [DEB_DIR]   (default: build-deb)
 set -euo pipefail
@@ -56,6 +57,24 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+step "lintian --pedantic on the source package of HEAD"
+# What a sponsor reads first: the upstream tarball (the tree without debian/) and the packaging
+# beside it, made by dpkg-source from the checkout's HEAD.
+if git -C "$src" rev-parse --verify -q HEAD >/dev/null; then
+    mkdir "$work/source"
+    git -C "$src" archive --prefix="kelbo-$version/" HEAD | tar -x -C "$work/source"
+    tar -C "$work/source" --exclude="kelbo-$version/debian" -cJf \
+        "$work/source/kelbo_$version.orig.tar.xz" "kelbo-$version"
+    (cd "$work/source/kelbo-$version" && dpkg-source -b .) >"$work/source.log" 2>&1 || {
+        cat "$work/source.log" >&2
+        fail "dpkg-source could not build the source package"
+    }
+    lintian --pedantic --fail-on error,warning,pedantic --display-info \
+        "$work/source/kelbo_$deb_version.dsc" || fail "lintian reports tags on the source package"
+else
+    echo "(not a git checkout: no source package)"
+fi
 
 # Which of the package's paths already exist (directories shared with other packages): after the
 # purge everything else must be gone.
