@@ -5,8 +5,9 @@
 # on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON), and a data file with a birthday today, one in three days
 # and one of unknown year, an appointment today and one of every year. A left click on the icon
 # shows the window; accessibility.py (under /usr/bin/python3, where Debian's pyatspi lives) then
-# prints the accessible tree of both windows, checks their names, walks them with the keyboard and
-# hears the entries the browse bars announce. "Quitter" in the tray menu ends kelbo with status 0.
+# prints the accessible tree of both windows, checks their names, reads every text piece by piece
+# at every offset (each answer within a second), walks them with the keyboard and hears the
+# entries the browse bars show as they move. "Quitter" in the tray menu ends kelbo with status 0.
 # A missing tool is a failure.
 # Usage: accessibility.sh KELBO_BINARY
 set -uo pipefail
