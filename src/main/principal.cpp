@@ -534,7 +534,7 @@ void Principal::startupDisplay()
         return;
     m_state.StartupDone = true;
     if (m_state.settings.showsAtStartup()) {
-        showCentered();
+        showCentered(Showing::Quietly);
         startupWait();
     }
     m_state.HideRequested = false;
@@ -638,7 +638,7 @@ void Principal::activate()
     refreshLists();
 }
 
-void Principal::showCentered()
+void Principal::showCentered(Showing how)
 {
     if (!m_centred) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -648,6 +648,24 @@ void Principal::showCentered()
         }
         m_centred = true;
     }
+    if (how == Showing::Forward) {
+        bringToUser();
+        return;
+    }
+    // A desktop may still give the window the keyboard (sway gives it to every new window): then
+    // the window itself holds it, and no control does, so that what the user goes on typing
+    // acts on nothing (a space would otherwise press "&Configuration"). Tab or a click takes the
+    // user into the controls.
+    setFocus(Qt::OtherFocusReason);
+    showWithoutFocus(this);
+}
+
+// The window brought forward with the keyboard, which goes to "&Configuration" unless a control
+// already has it.
+void Principal::bringToUser()
+{
+    if (!focusWidget() || focusWidget() == this)
+        Command1->setFocus(Qt::OtherFocusReason);
     bringForward(this);
 }
 
@@ -693,6 +711,17 @@ bool Principal::eventFilter(QObject *watched, QEvent *event)
         showSelectedLine(List3);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// From the window itself, which holds the keyboard during the start-up display, Tab goes to the
+// first control of the tab order and Shift+Tab to the last.
+bool Principal::focusNextPrevChild(bool next)
+{
+    if (focusWidget() != this)
+        return QWidget::focusNextPrevChild(next);
+    (next ? static_cast<QWidget *>(Command1) : List3)
+        ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Principal::closeEvent(QCloseEvent *event)
@@ -746,7 +775,7 @@ void Principal::trayMessage(int code)
     case Modicone::LeftButtonDown:
         // A window on screen already only comes forward: its lists stay as they are.
         if (isVisible() && !isMinimized())
-            bringForward(this);
+            bringToUser();
         else
             activate();
         break;

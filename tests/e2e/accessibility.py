@@ -82,7 +82,7 @@ def walk(obj):
 
 def kelbo_app():
     desktop = pyatspi.Registry.getDesktop(0)
-    return next((a for a in children(desktop) if a.name == "kelbo"), None)
+    return next((a for a in children(desktop) if a.name.lower() == "kelbo"), None)
 
 
 def window(app, role, name):
