@@ -17,11 +17,13 @@
 #include "ui/accessibility.h"
 #include "ui/bringforward.h"
 #include "ui/clock.h"
+#include "ui/focusring.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
 #include "ui/tooltips.h"
 #include "ui/twips.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -162,6 +164,7 @@ void Principal::createControls()
         box->setResizeMode(QListView::Adjust);
         box->setItemDelegate(new FittingDelegate(box));
         box->viewport()->installEventFilter(this);
+        showFocusRing(box);
         return box;
     };
     Frame1 = frame("Frame1", QStringLiteral("Anniversaire à souhaiter"));
@@ -690,6 +693,14 @@ void Principal::showSelectedLine(const QListWidget *list)
 // with the keyboard (a screen reader's user among them).
 bool Principal::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn &&
+        (watched == List1 || watched == List2 || watched == List3) &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+        auto *list = static_cast<QListWidget *>(watched);
+        // After the list's own focus has been told, so that the line is read last.
+        QMetaObject::invokeMethod(
+            this, [this, list] { enterList(list); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::KeyPress &&
         (watched == List1 || watched == List2 || watched == List3)) {
         auto *list = static_cast<QListWidget *>(watched);
@@ -711,6 +722,20 @@ bool Principal::eventFilter(QObject *watched, QEvent *event)
         showSelectedLine(List3);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The keyboard came into a list: its current line, the first one when it has none, is selected
+// and screen readers read it as the line with the focus, so that Down goes to the next line and
+// no line is passed over unheard.
+void Principal::enterList(QListWidget *list)
+{
+    if (!list->hasFocus() || list->count() == 0)
+        return;
+    const int row = qMax(list->currentRow(), 0);
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    QAccessibleEvent focus(list, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
 }
 
 // From the window itself, which holds the keyboard during the start-up display, Tab goes to the

@@ -111,6 +111,7 @@ private:
     void bringToUser();
     void setTaskbarEntry(bool entry);
     void showSelectedLine(const QListWidget *list);
+    void enterList(QListWidget *list);
 
     void Command1_Click();
     void Command2_Click();

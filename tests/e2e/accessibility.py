@@ -296,6 +296,28 @@ def type_and_read_by_word(focus, win, name, typed):
     read_text(box)
 
 
+def first_line_heard(focus, win, list_name):
+    """The keyboard has just come into the list LIST_NAME of WIN: its first line is the one a
+    screen reader is told has the focus, so that it is read before Down goes on."""
+    lst = find(win, "list", list_name)[0]
+    items = [c for c in children(lst) if c.getRoleName() == "list item"]
+    if not items:
+        return
+    first = items[0].name
+
+    def on_first():
+        o = focus.locus
+        return o is not None and o.getRoleName() == "list item" and o.name == first
+
+    try:
+        wait_for(f'the focus on the first line of "{list_name}"', on_first, timeout=5)
+    except Failure:
+        now = describe(focus.locus) if focus.locus is not None else "nothing"
+        raise Failure(f'entering "{list_name}": the focus is on {now}, not on its first line '
+                      f'"{first}"')
+    print(f'  first line: "{first}"')
+
+
 def open_line(app, main, list_name, key_name):
     """The focus is on the list LIST_NAME: KEY_NAME opens a box with its current line, Return
     closes it."""
@@ -374,6 +396,8 @@ def main(argv):
     for role, name, opening_key in tab_order:
         key("Tab")
         expect_focus(focus, main_window, role, name, "Tab from " + previous)
+        if role == "list":
+            first_line_heard(focus, main_window, name)
         if opening_key:
             open_line(app, main_window, name, opening_key)
             focus_x_window("Kelbo")

@@ -670,6 +670,52 @@ private slots:
         }
     }
 
+    // Entering a list with the keyboard makes its first line the current and selected one (read
+    // by a screen reader as the line with the focus); Down then goes to the second line, and
+    // Enter shows it.
+    void keyboardEntersAListOnItsFirstLine_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("Tab into the coming birthdays")
+            << "List1"
+            << "Command2" << int(Qt::Key_Tab) << "Dans 8 jours, on fetera l'anniversaire de Léa";
+        QTest::newRow("Shift+Tab into the appointments")
+            << "List3"
+            << "Command1" << int(Qt::Key_Backtab)
+            << "Plus que 8 jours pour : Réunion <i>annuelle</i>";
+    }
+
+    void keyboardEntersAListOnItsFirstLine()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, second);
+        Program w;
+        startMainWindow(w, QStringLiteral("window-lists.ini"));
+        // The platform counts the window as active from its start: another window first.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w.principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.principal));
+        auto *box = w.control<QListWidget>(qPrintable(list));
+        QWidget *start = w.control(qPrintable(from));
+        start->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(start, Qt::Key(key));
+        QVERIFY(box->hasFocus());
+        QTRY_COMPARE(box->selectedItems(), QList<QListWidgetItem *>{box->item(0)});
+        QCOMPARE(box->currentRow(), 0);
+        w.messages.shown.clear();
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(w.messages.texts(), QStringList{second});
+    }
+
     // Down moves to the next line and Enter shows it: the keyboard alone reaches every line.
     void keyboardWalksAList()
     {
