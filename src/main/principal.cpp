@@ -122,6 +122,9 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     setAccessibleDescription(QStringLiteral("Anniversaires et rendez-vous à venir"));
     setObjectName(QStringLiteral("Principal"));
     setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
+    // A line cut at the window's width shows whole as its tooltip, also while the window is not
+    // the active one: the start-up display leaves the keyboard where it is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     createControls();
     layOut();
     connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);
