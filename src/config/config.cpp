@@ -13,6 +13,7 @@
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/readablestyle.h"
 #include "ui/tooltips.h"
 
 #include <QCheckBox>
@@ -73,6 +74,7 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
     setAccessibleRole(this, QAccessible::Dialog);
     // Before the boxes are made: screen readers must be able to read them word by word.
     installLineEditAccessibility();
+    useReadableStyle();
     setObjectName(QStringLiteral("Config"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Configuration Kelbo"));

@@ -20,6 +20,7 @@
 #include "ui/focusring.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/readablestyle.h"
 #include "ui/tooltips.h"
 #include "ui/twips.h"
 
@@ -119,6 +120,7 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
 {
     // A window to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Window);
+    useReadableStyle();
     setAccessibleDescription(QStringLiteral("Anniversaires et rendez-vous à venir"));
     setObjectName(QStringLiteral("Principal"));
     setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
