@@ -29,8 +29,6 @@ data_file "0 0 1" "$today_day|$today_month|1990|Alice" "$soon_day|$soon_month|19
     >"$data"
 
 kx_start "$work" || fail "no virtual display with a tray host"
-export HOME="$work/home"
-mkdir -p "$HOME"
 session_bus
 
 step "the accessibility bus and its registry"

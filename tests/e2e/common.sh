@@ -24,6 +24,14 @@ cleanup()
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
+# Every test runs in an environment of its own, whoever runs it and in whatever locale: a home
+# folder and XDG folders in $work (a user's own desktop settings would change what the tools
+# do), and a UTF-8 locale (in a POSIX one xdotool cannot type "é"), messages untranslated.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
+    XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8
+unset LANGUAGE
+mkdir -p "$HOME"
+
 fail()
 {
     echo "FAIL: $*" >&2
