@@ -26,8 +26,7 @@ typed_file() { echo "$work/typed"; }
 if [[ "$mode" == wayland ]]; then
     run_as_nobody_when_root startup_focus.sh wayland
     needs sway waybar swaymsg jq dbus-daemon dbus-send gdbus
-    export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-    mkdir -p "$HOME"
+    export XDG_RUNTIME_DIR="$work/run"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
     config_home
@@ -57,8 +56,6 @@ else
     needs Xvfb trayer openbox xdotool xwininfo xprop dbus-daemon dbus-send
     config_home
     kx_start "$work" || fail "no virtual display with a tray host"
-    export HOME="$work/home"
-    mkdir -p "$HOME"
     session_bus
     accessibility_bus
     kx_spawn "$work/openbox.log" openbox --sm-disable
