@@ -218,7 +218,8 @@ bool isAnniversary(QByteArrayView name)
 bool readsProperty(QByteArrayView name)
 {
     return name == "BEGIN" || name == "END" || name == "VERSION" || name == "FN" || name == "N" ||
-           name == "BDAY" || isAnniversary(name) || name == "X-ABDATE" || name == "X-ABLABEL";
+           name == "BDAY" || isAnniversary(name) || name == "X-ABDATE" || name == "X-ABLABEL" ||
+           name == "UID";
 }
 
 // Apple labels a grouped X-ABDATE as a wedding anniversary with this X-ABLABEL.
@@ -253,6 +254,12 @@ public:
         } else if (name == "X-ABLABEL") {
             if (!property.group.isEmpty() && !m_labels.contains(property.group))
                 m_labels.insert(property.group, unescape(decode(property)).trimmed());
+        } else if (name == "UID") {
+            if (m_contact.uid.isEmpty()) {
+                const QString uid = unescape(decode(property)).trimmed();
+                if (uid.size() <= MaxUidLength)
+                    m_contact.uid = uid;
+            }
         }
     }
 

@@ -62,8 +62,6 @@ chmod +x "$player"
 kelbo=$copy/bin/kelbo
 
 kx_start "$work" || fail "no virtual display with a tray host"
-export HOME="$work/home"
-mkdir -p "$HOME"
 # PULSE_* keep a user's own sound server and its settings out of the test; GNOME's settings
 # come from a file of each run's own (none: their defaults).
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
