@@ -98,11 +98,7 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
     PeriodicSync sync(
         QCoreApplication::applicationFilePath(), accountsFilePath(),
         {[&configuration] { return configuration.window() && configuration.window()->isVisible(); },
-         [&notifications](const QString &message) {
-             const QString title = QStringLiteral("Kelbo");
-             if (!notifications.sendToDesktop(title, message, QStringLiteral("giftbox")))
-                 notifications.showInTray(title, message);
-         }});
+         [&principal](const QString &message) { principal.tell(message); }});
     QTimer::singleShot(0, &sync, &PeriodicSync::start);
     return app.exec();
 }

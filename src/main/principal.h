@@ -3,6 +3,8 @@
 
 #include "absence.h"
 #include "announcements.h"
+#include "announcer.h"
+#include "conflictcopies.h"
 
 #include <QWidget>
 
@@ -66,6 +68,10 @@ public slots:
     // if it changed meanwhile.
     void setConfigurationOpen(bool open);
 
+    // Tells the user text, as today's reminders are told: through the desktop's notification
+    // service, else the tray icon's balloon, else the window.
+    void tell(const QString &text);
+
 signals:
     // "&Configuration", the tray menu's "Configuration" and the first run ask for it.
     void configurationRequested();
@@ -85,23 +91,25 @@ private:
     enum class Pass { Full, FileChanged };
     void applyScan(const ScanResult &result, const QDate &today, Pass pass);
     void reportAccess(const DataAccess &access, const QString &unreadLines);
-    void birthdayAlert();
+    void birthdayAlert(const QDate &today);
     void firstRun();
     void installSoundSwitch();
     void startupDisplay();
+    void waitForTheTune();
     void startupWait();
     void setUpTray();
     void trayFailed(const QString &error, const QString &informativeText = QString());
     void trayMissing();
     void trayArrived();
     void announce();
-    bool tell(const QString &title, const QString &text, const QString &picture);
+    Announcer::Fallback fallback() const;
+    void showInWindow(const QString &key, const QString &title, const QString &text);
     void noteAbsence(const QByteArray &fileContents, const QDate &today);
     void announceAbsence();
+    void reportStateProblem();
     void newDay();
     void dataFileChanged();
-    void conflictCopiesFound(const QStringList &names);
-    void tellConflictCopies();
+    void conflictCopiesFound(const QStringList &found);
     bool canHideIntoTray() const;
     // How the window comes on screen: brought forward with the keyboard (a click on the icon, a
     // second start, a problem to see), or only shown, the keyboard left where it is (the start-up
@@ -149,10 +157,13 @@ private:
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
     Announcements m_announcements;
-    Absence m_absence; // what fell while no pass ran, told once
-    QString m_notice;  // today's lines waiting for the end of the start or for a way to show them
+    Announcements m_appointmentsHeard; // today's appointments the beep has rung for
+    QDate m_tuneDay;                   // the day of the pass that last met a birthday of today
+    Announcer m_announcer;             // what is told besides the lists, and how
+    Absence m_absence;                 // what fell while no pass ran, told once
+    QString m_notice;                  // today's lines waiting for the end of the start
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
     bool m_configurationOpen = false;
-    QStringList m_conflictNotices; // what was found of sync tools' conflict copies, to be told
+    ToldConflictCopies m_toldCopies; // the conflict copies told of in this run or an earlier one
 };

@@ -8,6 +8,7 @@
 #include "data/paths.h"
 #include "data/soundswitch.h"
 #include "data/state.h"
+#include "main/conflictcopies.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"
 #include "main/notifications.h"
@@ -54,6 +55,9 @@ inline void removeKelboFolder()
     QFile::remove(kelboFolder());
     QDir(kelboFolder()).removeRecursively();
     QFile::remove(lastPassPath());
+    QFile::remove(lastPassFallbackPath());
+    QFile::remove(ToldConflictCopies::defaultPath());
+    QFile::remove(ToldConflictCopies::defaultFallbackPath());
 }
 
 // Makes a fixture the data file; a delay of 0 or more replaces its start-up delay (0).
