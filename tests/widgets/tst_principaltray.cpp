@@ -287,8 +287,11 @@ private slots:
             << parent
             << QStringLiteral("~/") + QFileInfo(config).fileName() +
                    QStringLiteral("/autostart/kelbo.desktop");
-        // A home folder whose name starts the configuration folder's is not its parent.
-        QTest::newRow("home folder named like the start of the path") << config.chopped(1) << entry;
+        // A home folder whose name starts the configuration folder's is not its parent (its
+        // name: the configuration folder's, less its last letter).
+        if (QFileInfo(config).fileName().size() > 1)
+            QTest::newRow("home folder named like the start of the path")
+                << config.chopped(1) << entry;
     }
 
     // No tray at all: after the grace, the error box, and the window stays for good.
