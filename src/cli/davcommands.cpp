@@ -336,9 +336,14 @@ int syncAccounts()
         if (account.calendar.isEmpty())
             continue;
         if (!data) {
-            data = readTables();
+            // Publishing removes the events of entries that are gone: a reading that could not
+            // take the whole file publishes nothing, rather than remove what it did not read.
+            data = readTables(QStringLiteral("Le calendrier n'est pas publié, pour n'en rien "
+                                             "retirer."));
             if (!data)
                 return Failure;
+            if (reportLeftOut(data->tables, QDateTime::currentDateTimeUtc()))
+                status = Failure;
         }
         const QString key = account.calendar.toString(QUrl::FullyEncoded);
         const DavPublication done =

@@ -32,6 +32,9 @@ public:
     // The message has been shown: the day of its pass is recorded.
     void shown();
 
+    // Whether a pass of Kelbo has been recorded here, in this run or an earlier one.
+    bool ranBefore() const { return m_recorded.isValid() || readLastPass(m_path).isValid(); }
+
 private:
     void record(const QDate &day);
 
