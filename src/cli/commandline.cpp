@@ -43,7 +43,7 @@ QString helpText()
         "  --dry-run            avec --import : affiche le bilan sans rien enregistrer\n"
         "  --export-ics [FICHIER]\n"
         "                       écrit anniversaires et rendez-vous au format iCalendar\n"
-        "                       (sur la sortie standard sans FICHIER)\n"
+        "                       (sur la sortie standard sans FICHIER ou avec -)\n"
         "  --sync               lit les anniversaires des carnets d'adresses des comptes\n"
         "                       et publie anniversaires et rendez-vous sur leur calendrier\n"
         "  --account-add URL    ajoute un compte CardDAV ou CalDAV (Nextcloud, Radicale...) :\n"
