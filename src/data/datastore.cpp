@@ -130,6 +130,12 @@ WriteOutcome DataStore::update(const Change &change)
         TablesReading before{look(), {}};
         if (before.file.state == DataReading::State::Failed)
             return outcome(WriteOutcome::Kind::Failed, before.file.error);
+        // A file read before that is not there now is not an empty one: writing only the change
+        // would stand in for all it held.
+        if (before.file.state == DataReading::State::Gone)
+            return outcome(WriteOutcome::Kind::Failed,
+                           QStringLiteral("le fichier de données a disparu depuis sa lecture ; "
+                                          "réessayez quand il sera revenu"));
         remember(before.file);
         if (before.file.read()) {
             before.tables = LoadEditorTables(before.file.bytes);

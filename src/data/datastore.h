@@ -103,10 +103,10 @@ public:
     // What a read-modify-write wants done, given the tables of the file as it is under the lock.
     using Change = std::function<DataFileChange(const TablesReading &)>;
     // A read-modify-write under the writers' lock: the file is read, refused when its tables
-    // cannot be written back whole (TablesReading::tables.saveRefused()), handed to change, and
-    // written as change asks once it is checked unchanged; a file another program changed in
-    // between is read again and change asked again. What killed writes left is cleaned away on
-    // the way.
+    // cannot be written back whole (TablesReading::tables.saveRefused()) or when it has gone
+    // since this door read it, handed to change, and written as change asks once it is checked
+    // unchanged; a file another program changed in between is read again and change asked again.
+    // What killed writes left is cleaned away on the way.
     WriteOutcome update(const Change &change);
     // Replaces the file with bytes under the writers' lock, if it still holds expected (none: no
     // file): otherwise nothing is written and the outcome is Changed with the file as it is, for

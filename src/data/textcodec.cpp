@@ -43,12 +43,56 @@ QChar *appendCodePage(QChar *out, QByteArrayView bytes)
     return out;
 }
 
+// What a line of a file that is not UTF-8 as a whole looks like.
+enum class LineKind { Ascii, Utf8, CodePage };
+
+LineKind kindOf(QByteArrayView line)
+{
+    if (isAscii(line))
+        return LineKind::Ascii;
+    return line.isValidUtf8() ? LineKind::Utf8 : LineKind::CodePage;
+}
+
+// Calls take(number, line, ending) for each line of bytes, numbered from 1, ending as the readers
+// end them (fieldreader.h): CR LF, CR CR LF, a lone CR or LF, so that the lines counted here are
+// theirs. The last line may have no ending.
+template <typename Take> void forEachLine(QByteArrayView bytes, Take take)
+{
+    const qsizetype size = bytes.size();
+    int number = 1;
+    for (qsizetype pos = 0; pos < size; ++number) {
+        qsizetype end = pos;
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        qsizetype next = end;
+        if (next < size && bytes[next++] == '\r') {
+            if (next + 1 < size && bytes[next] == '\r' && bytes[next + 1] == '\n')
+                ++next;
+            if (next < size && bytes[next] == '\n')
+                ++next;
+        }
+        take(number, bytes.sliced(pos, end - pos), bytes.sliced(end, next - end));
+        pos = next;
+    }
+}
+
+// The numbers of the lines of bytes of that kind.
+QList<int> linesOfKind(QByteArrayView bytes, LineKind kind)
+{
+    QList<int> numbers;
+    forEachLine(bytes, [&](int number, QByteArrayView line, QByteArrayView) {
+        if (kindOf(line) == kind)
+            numbers.append(number);
+    });
+    return numbers;
+}
+
 // A text that is not UTF-8 as a whole. When at least as many of its lines are UTF-8 as are not,
 // it is a UTF-8 file that another program put windows-1252 bytes into: each line is read on its
 // own, UTF-8 where it is valid, windows-1252 where it is not, and the latter are guesses. Otherwise
 // it is a windows-1252 file, read as such, and its lines that happen to be valid UTF-8 ("Ã©") are
-// the guesses. Lines end as the readers end them (fieldreader.h): CR LF, CR CR LF, a lone CR or
-// LF, so that the lines counted here are theirs.
+// the guesses. Only the counts are kept on the way: a windows-1252 file of millions of lines,
+// the usual case, lists none.
 DecodedText decodeByLine(QByteArrayView bytes)
 {
     DecodedText decoded;
@@ -57,48 +101,32 @@ DecodedText decodeByLine(QByteArrayView bytes)
     QChar *const begin = decoded.text.data();
     QChar *out = begin;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QList<int> codePageLines;
-    QList<int> utf8Lines;
-    const qsizetype size = bytes.size();
-    int line = 1;
-    for (qsizetype pos = 0; pos < size;) {
-        qsizetype end = pos;
-        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        const QByteArrayView text = bytes.sliced(pos, end - pos);
-        if (isAscii(text)) {
-            out = appendCodePage(out, text);
-        } else if (text.isValidUtf8()) {
-            out = utf8.appendToBuffer(out, text);
-            utf8Lines.append(line);
-        } else {
-            out = appendCodePage(out, text);
-            codePageLines.append(line);
-        }
-        pos = end;
-        if (pos == size)
+    qsizetype utf8Lines = 0;
+    qsizetype codePageLines = 0;
+    forEachLine(bytes, [&](int, QByteArrayView line, QByteArrayView ending) {
+        switch (kindOf(line)) {
+        case LineKind::Utf8:
+            out = utf8.appendToBuffer(out, line);
+            ++utf8Lines;
             break;
-        const char ending = bytes[pos++];
-        *out++ = QChar::fromLatin1(ending);
-        if (ending == '\r') {
-            if (pos + 1 < size && bytes[pos] == '\r' && bytes[pos + 1] == '\n') {
-                *out++ = u'\r';
-                ++pos;
-            }
-            if (pos < size && bytes[pos] == '\n') {
-                *out++ = u'\n';
-                ++pos;
-            }
+        case LineKind::CodePage:
+            ++codePageLines;
+            [[fallthrough]];
+        case LineKind::Ascii:
+            out = appendCodePage(out, line);
+            break;
         }
-        ++line;
-    }
+        out = appendCodePage(out, ending);
+    });
     decoded.text.truncate(out - begin);
-    if (utf8Lines.size() >= codePageLines.size()) {
-        decoded.guessedLines = codePageLines;
+    if (utf8Lines == 0)
+        return decoded;
+    if (utf8Lines >= codePageLines) {
+        decoded.guessedLines = linesOfKind(bytes, LineKind::CodePage);
     } else {
         decoded.text.resize(bytes.size());
         decoded.text.truncate(appendCodePage(decoded.text.data(), bytes) - decoded.text.data());
-        decoded.guessedLines = utf8Lines;
+        decoded.guessedLines = linesOfKind(bytes, LineKind::Utf8);
     }
     return decoded;
 }

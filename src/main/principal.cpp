@@ -286,7 +286,6 @@ void Principal::refreshLists()
             m_state.settings = Settings::defaults();
             m_state.TrayTip = WaitingForFileTip;
             m_tray.setTip(m_state.TrayTip);
-            hide();
             return;
         }
         m_tray.setTip(m_state.TrayTip);

@@ -258,6 +258,27 @@ private slots:
         QCOMPARE(readAll(path()), bytes);
     }
 
+    // A file gone between an import's first look and its write is no empty file: writing the
+    // cards alone would stand in for every entry it held. Nothing is written.
+    void aReadModifyWriteNeverFillsTheGapOfAFileJustGone()
+    {
+        writeFile(path(), Example);
+        DataStore store(path());
+        QCOMPARE(int(store.readTables().file.state), int(DataReading::State::Read));
+        QVERIFY(QFile::remove(path()));
+        bool asked = false;
+        const WriteOutcome outcome = store.update([&](const TablesReading &) {
+            asked = true;
+            return DataFileChange{
+                DataFileChange::Kind::Write, dataFile({"01|01|2000|Seul"}, {}), {}};
+        });
+        QCOMPARE(int(outcome.kind), int(WriteOutcome::Kind::Failed));
+        QCOMPARE(outcome.error, QStringLiteral("le fichier de données a disparu depuis sa lecture "
+                                               "; réessayez quand il sera revenu"));
+        QVERIFY(!asked);
+        QVERIFY(!QFileInfo::exists(path()));
+    }
+
     // The configuration window's save: a file that is no longer the one it loaded (changed,
     // gone, or come since the window opened on none) is not written over; the caller asks the
     // user and tries again with what the file holds now.
