@@ -34,7 +34,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Builds only what runs (the program, the libraries it loads, its tune and icons), not the tests.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbo-installable
 	scripts/run-kelbo $(BUILD_DIR)/src/kelbo $(BUILD_DIR)
 
 test: build
@@ -63,7 +65,9 @@ clean:
 # folders it made. Only what is installed is built (kelbo-installable): no test or benchmark.
 PREFIX ?= /usr/local
 
-install: deps
+# Installs no package: on a machine without apt-get, or without root, CMake names any library
+# that is missing.
+install:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbo-installable
 	cmake --install $(BUILD_DIR)
@@ -71,14 +75,14 @@ install: deps
 uninstall:
 	scripts/uninstall $(BUILD_DIR)
 
-# Every test but the end-to-end one, built with AddressSanitizer and UndefinedBehaviorSanitizer;
-# any report fails the run.
+# Every test but the end-to-end one, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (no benchmarks); any report fails the run.
 SANITIZE_DIR ?= build-asan
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 sanitize: deps
-	$(call configure_build,$(SANITIZE_DIR),-DKELBO_SANITIZE=ON $(CMAKE_FLAGS))
+	$(call configure_build,$(SANITIZE_DIR),-DKELBO_SANITIZE=ON -DKELBO_BENCHMARKS=OFF $(CMAKE_FLAGS))
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -LE e2e -j $(JOBS)
 
@@ -113,7 +117,7 @@ DEB_OPTIONS = $(strip parallel=$(JOBS) $(filter-out nocheck,$(DEB_BUILD_OPTIONS)
 
 deb:
 	@DEB_BUILD_PROFILES="$(DEB_PROFILES)" scripts/install-build-deps
-	@changelog=$$(dpkg-parsechangelog -S Version); [ "$$changelog" = "$(KELBO_VERSION)" ] || \
+	@changelog=$$(dpkg-parsechangelog -S Version); [ "$${changelog%-*}" = "$(KELBO_VERSION)" ] || \
 		{ echo "debian/changelog is at $$changelog, CMakeLists.txt at $(KELBO_VERSION)" >&2; exit 1; }
 	@date=$$(dpkg-parsechangelog -S Timestamp); [ "$$date" -le "$$(date +%s)" ] || \
 		{ echo "debian/changelog is dated in the future ($$(dpkg-parsechangelog -S Date)):" \
@@ -125,7 +129,7 @@ deb:
 	cd $(DEB_DIR)/kelbo-$(KELBO_VERSION) && \
 		DEB_BUILD_OPTIONS="$(DEB_OPTIONS)" DEB_BUILD_PROFILES="$(DEB_PROFILES)" \
 		dpkg-buildpackage -b -us -uc
-	@echo "Package: $$(ls $(DEB_DIR)/kelbo_$(KELBO_VERSION)_*.deb)"
+	@echo "Package: $$(ls $(DEB_DIR)/kelbo_$$(dpkg-parsechangelog -S Version)_*.deb)"
 
 # The metainfo's screenshot: Kelbo's window during the start-up display, taken on a private
 # virtual display (Xvfb, trayer), to be published at the address the metainfo names.

@@ -22,6 +22,11 @@ std::optional<DataFile> tablesOf(const TablesReading &reading)
 std::optional<DataFile> readTables(const QString &refusal)
 {
     DataStore store;
+    return readTables(store, refusal);
+}
+
+std::optional<DataFile> readTables(DataStore &store, const QString &refusal)
+{
     std::optional<DataFile> data = tablesOf(store.readTables());
     if (data && !refusal.isEmpty() && data->tables.gaps.incomplete()) {
         print(stderr, data->tables.gaps.reason() + u' ' + refusal + u'\n');
@@ -49,7 +54,7 @@ int saveContacts(const QList<VCardContact> &contacts, bool dryRun, const QString
         return Failure;
     };
     // A first look without the lock: an import that adds nothing writes nothing and asks nobody.
-    std::optional<DataFile> data = tablesOf(store.readTables());
+    std::optional<DataFile> data = readTables(store);
     if (!data)
         return Failure;
     if (data->tables.saveRefused() && !dryRun)

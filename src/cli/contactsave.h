@@ -28,6 +28,8 @@ struct DataFile {
 // table's capacity) is refused as well: its reason is printed, followed by refusal, so that an
 // export or a publication never leaves out part of the file without a word.
 std::optional<DataFile> readTables(const QString &refusal = QString());
+// The same through store, which a writer then goes on with.
+std::optional<DataFile> readTables(DataStore &store, const QString &refusal = QString());
 
 // Names on the error output each entry the iCalendar export leaves out (exchange/eventdates.h),
 // as of the time stamp; whether there was any.

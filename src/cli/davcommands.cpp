@@ -2,17 +2,24 @@
 #include "davcommands.h"
 
 #include "contactsave.h"
+#include "data/datafile.h"
 #include "dav/accounts.h"
+#include "dav/accountslock.h"
+#include "dav/cardsync.h"
 #include "dav/daventry.h"
 #include "dav/davstate.h"
 #include "dav/urlpolicy.h"
 #include "exchange/vcard.h"
+#include "instance/reloadrequest.h"
 #include "output.h"
 
 #include <cerrno>
 #include <csignal>
 #include <iterator>
+#include <memory>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QSet>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -33,11 +40,6 @@ void restoreTerminalAndEnd(int signal)
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalBefore);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
-}
-
-QString counted(qsizetype count, const QString &singular, const QString &plural)
-{
-    return QString::number(count) + u' ' + (count <= 1 ? singular : plural);
 }
 
 // The kelbo-dav library's operations, or nothing with the reason printed.
@@ -164,6 +166,117 @@ void printAccount(const DavAccount &account)
         print(stdout,
               QStringLiteral("  calendrier où Kelbo publie : %1\n").arg(shown(account.calendar)));
 }
+
+// The accounts lock (accountslock.h), waited for as long as a sync may last; nothing, with the
+// reason printed, when it cannot be had. The wait is told on the standard output: the running
+// Kelbo shows the first line of the error output of a sync that fails.
+std::unique_ptr<AccountsLock> lockAccounts()
+{
+    auto lock = std::make_unique<AccountsLock>(SyncTimeoutMs, [] {
+        print(stdout, QStringLiteral("Une synchronisation des comptes est en cours : Kelbo attend "
+                                     "qu'elle se termine.\n"));
+    });
+    if (!lock->held()) {
+        print(stderr, QStringLiteral("Comptes inaccessibles : %1.\n").arg(lock->error()));
+        return nullptr;
+    }
+    return lock;
+}
+
+// A collection to sync: once, with the first account that names it, however many accounts name
+// it and however they spell its address.
+struct Collection {
+    const DavAccount *account;
+    QUrl url;
+    QString key; // collectionKey
+};
+
+QList<Collection> collectionsOf(const QList<DavAccount> &accounts, bool addressBooks)
+{
+    QList<Collection> collections;
+    QSet<QString> seen;
+    const auto add = [&](const DavAccount &account, const QUrl &url) {
+        const QString key = collectionKey(url);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            collections.append({&account, url, key});
+        }
+    };
+    for (const DavAccount &account : accounts) {
+        if (addressBooks) {
+            for (const QUrl &book : account.addressBooks)
+                add(account, book);
+        } else if (!account.calendar.isEmpty()) {
+            add(account, account.calendar);
+        }
+    }
+    return collections;
+}
+
+// Why a collection could not be synced; after a refused password, how to give the new one.
+QString failureText(const DavAccount &account, const QString &error, bool passwordRefused)
+{
+    if (!passwordRefused)
+        return error;
+    return error + QStringLiteral(" ; si le mot de passe a changé, donnez le nouveau avec kelbo "
+                                  "--account-add %1 --user %2")
+                       .arg(shown(account.url), account.user);
+}
+
+// Merges the cards into the data file (cardsync.h): a first look without the lock (nothing to
+// change: nothing written, nobody asked, only memories learnt), then the running Kelbo asked
+// whether it may take the file, then the merge into what the file holds at that moment under the
+// writers' lock. Gives the exit status, every failure printed; on success memories and *outcome
+// are what the merge did.
+int saveSyncedCards(const QList<SyncedCard> &cards, QMap<QString, CardMemories> &memories,
+                    CardSyncOutcome *outcome)
+{
+    DataStore store;
+    std::optional<DataFile> data = readTables(store);
+    if (!data)
+        return Failure;
+    const auto refuse = [](const QString &reason) {
+        print(stderr, reason + QStringLiteral(" Les contacts des carnets d'adresses ne sont pas "
+                                              "enregistrés, pour n'en rien perdre.\n"));
+        return Failure;
+    };
+    if (data->tables.saveRefused())
+        return refuse(data->tables.reason);
+    QMap<QString, CardMemories> learnt = memories;
+    *outcome =
+        mergeSyncedCards(cards, data->tables.BirthdayTable, data->tables.AppointmentTable, learnt);
+    if (outcome->tablesChanged()) {
+        // Asked before writing: a configuration window open in the running Kelbo would write its
+        // own tables over the sync when the user saves.
+        ReloadRequest running(store.folder());
+        if (running.ask() == ReloadRequest::Answer::Busy) {
+            print(stderr, QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
+                                         "fermez-la d'abord, puis relancez la synchronisation.\n"));
+            return Failure;
+        }
+        const WriteOutcome saved = store.update([&](const TablesReading &current) {
+            EditorTables now = current.tables;
+            learnt = memories;
+            *outcome = mergeSyncedCards(cards, now.BirthdayTable, now.AppointmentTable, learnt);
+            if (!outcome->tablesChanged())
+                return DataFileChange{};
+            const SaveContents contents =
+                prepareForSaving(now.settings, now.BirthdayTable, now.AppointmentTable);
+            if (!contents.error.isEmpty())
+                return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
+            return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
+        });
+        if (saved.kind == WriteOutcome::Kind::Refused)
+            return refuse(saved.error);
+        if (!saved.ok()) {
+            print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2.\n")
+                              .arg(store.path(), saved.error));
+            return Failure;
+        }
+    }
+    memories = learnt;
+    return 0;
+}
 } // namespace
 
 int addAccount(const QString &text, const std::optional<QString> &user, bool passwordFromStdin)
@@ -176,8 +289,7 @@ int addAccount(const QString &text, const std::optional<QString> &user, bool pas
     account.user = user.value_or(qEnvironmentVariable("USER"));
     if (account.user.isEmpty() || account.user.contains(u'\n') || account.user.contains(u'\r'))
         return usageError(QStringLiteral("Utilisateur manquant : donnez-le avec --user NOM."));
-    std::optional<QList<DavAccount>> accounts = readAccounts();
-    if (!accounts)
+    if (!readAccounts())
         return Failure;
 
     const std::optional<QString> password = readPassword(
@@ -192,7 +304,8 @@ int addAccount(const QString &text, const std::optional<QString> &user, bool pas
     const DavOperations *dav = davLibrary();
     if (!dav)
         return Failure;
-    const DavAccountCheck check = dav->addAccount(account, *password);
+    const DavAccountCheck check =
+        dav->addAccount(account, *password, QDeadlineTimer(SyncTimeoutMs));
     if (!check.ok) {
         print(stderr, QStringLiteral("Compte non ajouté : %1.\n").arg(check.error));
         return Failure;
@@ -202,15 +315,31 @@ int addAccount(const QString &text, const std::optional<QString> &user, bool pas
     // only shown.
     if (check.calendars.contains(account.url))
         account.calendar = account.url;
-    const qsizetype existing = findAccount(*accounts, account.url);
-    if (existing >= 0)
-        (*accounts)[existing] = account;
-    else
-        accounts->append(account);
-    if (!saveAccounts(*accounts)) {
+
+    // The file as it is now, another command having perhaps changed it meanwhile.
+    const std::unique_ptr<AccountsLock> lock = lockAccounts();
+    std::optional<QList<DavAccount>> accounts = lock ? readAccounts() : std::nullopt;
+    if (!accounts) {
         dav->forgetPassword(account);
         return Failure;
     }
+    const qsizetype existing = findAccount(*accounts, account.url);
+    std::optional<DavAccount> replaced;
+    if (existing >= 0) {
+        replaced = accounts->at(existing);
+        (*accounts)[existing] = account;
+    } else {
+        accounts->append(account);
+    }
+    if (!saveAccounts(*accounts)) {
+        if (!replaced || (replaced->url == account.url && replaced->user == account.user))
+            dav->forgetPassword(account);
+        return Failure;
+    }
+    // The same account given under another spelling or another user: the old password would be
+    // left behind in the secret store.
+    if (replaced && (replaced->url != account.url || replaced->user != account.user))
+        dav->forgetPassword(*replaced);
     print(stdout, QStringLiteral("Compte ajouté : "));
     printAccount(account);
     for (const QUrl &calendar : check.calendars) {
@@ -236,6 +365,9 @@ int listAccounts()
 
 int removeAccount(const QString &text)
 {
+    const std::unique_ptr<AccountsLock> lock = lockAccounts();
+    if (!lock)
+        return Failure;
     std::optional<QList<DavAccount>> accounts = readAccounts();
     if (!accounts)
         return Failure;
@@ -250,12 +382,9 @@ int removeAccount(const QString &text)
     const DavAccount account = accounts->takeAt(index);
     if (!saveAccounts(*accounts))
         return Failure;
-    // What the syncs kept about its collections goes with it, unless another account has them.
+    // What the syncs kept about its collections goes with it, unless another account reads them.
     DavState state = readDavState(davStateFilePath());
-    for (const QUrl &book : account.addressBooks)
-        state.addressBooks.remove(book.toString(QUrl::FullyEncoded));
-    if (!account.calendar.isEmpty())
-        state.calendars.remove(account.calendar.toString(QUrl::FullyEncoded));
+    forgetUnusedCollections(state, *accounts);
     saveState(state);
     print(stdout, QStringLiteral("Compte supprimé : %1\n").arg(shown(account.url)));
     const QString forgotten = dav->forgetPassword(account);
@@ -269,6 +398,9 @@ int removeAccount(const QString &text)
 
 int syncAccounts()
 {
+    const std::unique_ptr<AccountsLock> lock = lockAccounts();
+    if (!lock)
+        return Failure;
     const std::optional<QList<DavAccount>> accounts = readAccounts();
     if (!accounts)
         return Failure;
@@ -280,61 +412,58 @@ int syncAccounts()
     const DavOperations *dav = davLibrary();
     if (!dav)
         return Failure;
+    const QDeadlineTimer deadline(SyncTimeoutMs);
     DavState state = readDavState(davStateFilePath());
+    int status = 0;
 
-    // Every address book first: one that fails leaves the data file as it was.
-    QList<VCardContact> contacts;
-    DavState fetched = state;
-    bool anyBook = false;
-    for (const DavAccount &account : *accounts) {
-        for (const QUrl &book : account.addressBooks) {
-            anyBook = true;
-            const QString key = book.toString(QUrl::FullyEncoded);
-            const DavCardFetch fetch =
-                dav->fetchCards(account, book, state.addressBooks.value(key));
-            if (!fetch.ok) {
-                print(stderr, QStringLiteral("Synchronisation impossible avec %1 : %2.\nLe fichier "
-                                             "de données n'est pas modifié.\n")
-                                  .arg(shown(book), fetch.error));
-                return Failure;
-            }
-            for (const QByteArray &card : fetch.cards)
-                contacts += readVCards(card);
-            fetched.addressBooks.insert(key, fetch.state);
-            print(
-                stdout,
-                QStringLiteral("Carnet d'adresses %1 : %2 sur le serveur, %3, %4 que le "
-                               "serveur n'a plus\n")
-                    .arg(shown(book),
-                         counted(fetch.onServer, QStringLiteral("carte"), QStringLiteral("cartes")),
-                         counted(fetch.cards.size(), QStringLiteral("carte lue"),
-                                 QStringLiteral("cartes lues")),
-                         counted(fetch.gone, QStringLiteral("carte"), QStringLiteral("cartes"))));
+    // Every address book first, each on its own: one that fails is read again next time, and the
+    // others' cards come in.
+    const QList<Collection> books = collectionsOf(*accounts, true);
+    QList<SyncedCard> cards;
+    QMap<QString, DavCollectionState> fetched;
+    for (const Collection &book : books) {
+        const DavCardFetch fetch =
+            dav->fetchCards(*book.account, book.url, state.addressBooks.value(book.key),
+                            state.cards.value(book.key), deadline);
+        if (!fetch.ok) {
+            print(stderr, QStringLiteral("Synchronisation impossible avec %1 : %2.\n")
+                              .arg(shown(book.url),
+                                   failureText(*book.account, fetch.error, fetch.passwordRefused)));
+            status = Failure;
+            continue;
         }
+        for (const DavCard &card : fetch.cards) {
+            const QList<VCardContact> read = readVCards(card.data);
+            cards.append({book.key, card.path, read.isEmpty() ? VCardContact() : read.first(),
+                          card.changed});
+        }
+        fetched.insert(book.key, fetch.state);
+        print(stdout,
+              QStringLiteral("Carnet d'adresses %1 : %2 sur le serveur, %3, %4 que le "
+                             "serveur n'a plus\n")
+                  .arg(shown(book.url),
+                       counted(fetch.onServer, QStringLiteral("carte"), QStringLiteral("cartes")),
+                       counted(fetch.cards.size(), QStringLiteral("carte lue"),
+                               QStringLiteral("cartes lues")),
+                       counted(fetch.gone, QStringLiteral("carte"), QStringLiteral("cartes"))));
     }
-    if (anyBook) {
-        ImportOutcome outcome;
-        if (!contacts.isEmpty()) {
-            const int status = saveContacts(
-                contacts, false,
-                QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : fermez-la "
-                               "d'abord, puis relancez la synchronisation."),
-                &outcome);
-            if (status != 0)
-                return status;
-            print(stdout, QStringLiteral("Contacts : ") + importSummary(outcome) + u'\n');
-        } else {
+    if (!fetched.isEmpty()) {
+        if (cards.isEmpty()) {
             print(stdout, QStringLiteral("Contacts : aucune carte nouvelle ou modifiée\n"));
+        } else {
+            CardSyncOutcome outcome;
+            const int saved = saveSyncedCards(cards, state.cards, &outcome);
+            if (saved != 0)
+                return saved;
+            print(stdout, QStringLiteral("Contacts : ") + cardSyncSummary(outcome) + u'\n');
         }
-        state.addressBooks = fetched.addressBooks;
+        for (auto book = fetched.cbegin(); book != fetched.cend(); ++book)
+            state.addressBooks.insert(book.key(), book.value());
         saveState(state);
     }
 
-    int status = 0;
     std::optional<DataFile> data;
-    for (const DavAccount &account : *accounts) {
-        if (account.calendar.isEmpty())
-            continue;
+    for (const Collection &calendar : collectionsOf(*accounts, false)) {
         if (!data) {
             // Publishing removes the events of entries that are gone: a reading that could not
             // take the whole file publishes nothing, rather than remove what it did not read.
@@ -345,21 +474,21 @@ int syncAccounts()
             if (reportLeftOut(data->tables, QDateTime::currentDateTimeUtc()))
                 status = Failure;
         }
-        const QString key = account.calendar.toString(QUrl::FullyEncoded);
-        const DavPublication done =
-            dav->publish(account, data->tables.BirthdayTable, data->tables.AppointmentTable,
-                         QDateTime::currentDateTimeUtc(), state.calendars.value(key));
-        state.calendars.insert(key, done.state);
+        const DavPublication done = dav->publish(
+            *calendar.account, data->tables.BirthdayTable, data->tables.AppointmentTable,
+            QDateTime::currentDateTimeUtc(), state.calendars.value(calendar.key), deadline);
+        state.calendars.insert(calendar.key, done.state);
         saveState(state);
         if (!done.ok) {
             print(stderr, QStringLiteral("Publication impossible vers %1 : %2.\n")
-                              .arg(shown(account.calendar), done.error));
+                              .arg(shown(calendar.url), failureText(*calendar.account, done.error,
+                                                                    done.passwordRefused)));
             status = Failure;
             continue;
         }
         print(stdout,
               QStringLiteral("Calendrier %1 : %2, %3, %4, %5\n")
-                  .arg(shown(account.calendar),
+                  .arg(shown(calendar.url),
                        counted(done.created, QStringLiteral("événement créé"),
                                QStringLiteral("événements créés")),
                        counted(done.updated, QStringLiteral("modifié"), QStringLiteral("modifiés")),

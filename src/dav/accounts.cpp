@@ -2,6 +2,7 @@
 #include "accounts.h"
 
 #include "data/paths.h"
+#include "urlpolicy.h"
 
 #include <QFileInfo>
 
@@ -33,6 +34,20 @@ QUrl normalisedCollectionUrl(const QUrl &url)
     if (!path.endsWith(u'/'))
         normal.setPath(path + u'/', QUrl::TolerantMode);
     return normal;
+}
+
+QString collectionKey(const QUrl &url)
+{
+    QUrl key = normalisedCollectionUrl(url);
+    const QString scheme = key.scheme().toLower();
+    key.setScheme(scheme);
+    const QString host = key.host().toLower();
+    key.setHost(isThisMachine(host) ? QStringLiteral("127.0.0.1") : host);
+    if ((scheme == QLatin1String("https") && key.port() == 443) ||
+        (scheme == QLatin1String("http") && key.port() == 80))
+        key.setPort(-1);
+    key.setUserInfo({});
+    return key.toString(QUrl::FullyEncoded);
 }
 
 QByteArray accountsFileBytes(const QList<DavAccount> &accounts)
@@ -111,9 +126,9 @@ SaveResult writeAccountsFile(const QString &path, const QList<DavAccount> &accou
 
 qsizetype findAccount(const QList<DavAccount> &accounts, const QUrl &url)
 {
-    const QUrl wanted = normalisedCollectionUrl(url);
+    const QString wanted = collectionKey(url);
     for (qsizetype i = 0; i < accounts.size(); ++i) {
-        if (normalisedCollectionUrl(accounts.at(i).url) == wanted)
+        if (collectionKey(accounts.at(i).url) == wanted)
             return i;
     }
     return -1;

@@ -43,9 +43,16 @@ AccountsFile readAccountsFile(const QString &path);
 // Writes the accounts at path through the checked private-file writer (0600).
 SaveResult writeAccountsFile(const QString &path, const QList<DavAccount> &accounts);
 
-// The account named url among accounts, -1 when none; addresses compare once normalised, so
-// that "https://host/dav" and "https://host/dav/" name the same one.
+// The account named url among accounts, -1 when none; addresses compare by their collectionKey,
+// so that "https://host/dav" and "https://host/dav/" name the same one.
 qsizetype findAccount(const QList<DavAccount> &accounts, const QUrl &url);
 
 // url as accounts keep it: without a fragment or a query, with a path that ends in "/".
 QUrl normalisedCollectionUrl(const QUrl &url);
+
+// The name of the collection at url whatever the spelling of its address: normalised as above,
+// the scheme and host in lower case, the scheme's own port left out, this machine's names
+// (localhost, 127.0.0.1, ::1) as one, letters and digits written as themselves and every other
+// character of the path percent-encoded. The sync state keeps each collection under this name,
+// and a collection that two accounts name is synced once.
+QString collectionKey(const QUrl &url);

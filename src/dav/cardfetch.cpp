@@ -35,13 +35,14 @@ QString pathOf(const QUrl &base, const QString &href)
 }
 } // namespace
 
-CardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
-                            const DavCollectionState &known)
+DavCardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
+                               const DavCollectionState &known, const CardMemories &remembered)
 {
-    CardFetch fetch;
+    DavCardFetch fetch;
     const HttpReply listed = client.xml("REPORT", addressBook, 1, ListCards);
     if (!listed.ok) {
         fetch.error = listed.error;
+        fetch.passwordRefused = listed.status == 401;
         return fetch;
     }
     const Multistatus list = readMultistatus(listed.body);
@@ -51,6 +52,7 @@ CardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
     }
     const QString own = addressBook.path(QUrl::FullyDecoded);
     QStringList wanted;
+    QSet<QString> unchanged; // read only to learn what Kelbo made of them
     for (const DavResource &card : list.resources) {
         const QString path = pathOf(listed.url, card.href);
         if (card.status != 200 || card.collection || path == own || path + u'/' == own ||
@@ -58,10 +60,15 @@ CardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
             continue;
         ++fetch.onServer;
         const auto before = known.constFind(path);
-        if (before != known.cend() && !card.etag.isEmpty() && before->etag == card.etag)
+        const bool same =
+            before != known.cend() && !card.etag.isEmpty() && before->etag == card.etag;
+        if (same && remembered.contains(path)) {
             fetch.state.insert(path, *before);
-        else
-            wanted.append(path);
+            continue;
+        }
+        wanted.append(path);
+        if (same)
+            unchanged.insert(path);
     }
     const QSet<QString> asked(wanted.cbegin(), wanted.cend());
     for (auto before = known.cbegin(); before != known.cend(); ++before) {
@@ -74,6 +81,7 @@ CardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
             client.xml("REPORT", addressBook, 1, multiget(wanted.mid(at, CardsPerRequest)));
         if (!read.ok) {
             fetch.error = read.error;
+            fetch.passwordRefused = read.status == 401;
             return fetch;
         }
         const Multistatus cards = readMultistatus(read.body);
@@ -83,9 +91,10 @@ CardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
         }
         for (const DavResource &card : cards.resources) {
             const QString path = pathOf(read.url, card.href);
-            if (card.status != 200 || card.data.isEmpty() || !asked.contains(path))
+            if (card.status != 200 || card.data.isEmpty() || !asked.contains(path) ||
+                fetch.state.contains(path))
                 continue;
-            fetch.cards.append(card.data);
+            fetch.cards.append({path, card.data, !unchanged.contains(path)});
             fetch.state.insert(path, {card.etag, {}});
         }
     }

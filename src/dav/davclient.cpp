@@ -3,6 +3,7 @@
 
 #include "dav/urlpolicy.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -10,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTimer>
 
 namespace
 {
@@ -69,10 +71,11 @@ void ensureApplication()
     new QCoreApplication(argc, argv);
 }
 
-DavClient::DavClient(const QUrl &account, const QString &user, const QString &password)
-    : m_host(account.host().toLower()),
+DavClient::DavClient(const QUrl &account, const QString &user, const QString &password,
+                     QDeadlineTimer deadline)
+    : m_origin(originOf(account)),
       m_authorization("Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64()),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_deadline(deadline), m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_tls = QSslConfiguration::defaultConfiguration();
@@ -99,7 +102,18 @@ HttpReply DavClient::send(const QByteArray &verb, const QUrl &url, const QByteAr
 {
     QUrl target = url;
     for (int hop = 0;; ++hop) {
-        if (const QString refused = refusedUrl(target); !refused.isEmpty()) {
+        QString refused = refusedUrl(target);
+        // The password goes to the account's own origin only; another one is not even asked.
+        if (refused.isEmpty() && originOf(target) != m_origin)
+            refused = hop == 0 ? QStringLiteral("%1 n'est pas sur le serveur du compte (%2) : "
+                                                "Kelbo n'y envoie pas le mot de passe")
+                                     .arg(target.toDisplayString(), m_origin)
+                               : QStringLiteral("le serveur renvoie vers %1, hors du serveur du "
+                                                "compte (%2) : Kelbo n'y envoie pas le mot de "
+                                                "passe ; si c'est bien votre serveur, ajoutez le "
+                                                "compte à cette adresse")
+                                     .arg(target.toDisplayString(), m_origin);
+        if (!refused.isEmpty()) {
             HttpReply reply;
             reply.error = refused;
             return reply;
@@ -122,13 +136,17 @@ HttpReply DavClient::send(const QByteArray &verb, const QUrl &url, const QByteAr
 HttpReply DavClient::sendOnce(const QByteArray &verb, const QUrl &url, const QByteArray &body,
                               const Headers &headers)
 {
+    const QString host = url.host();
+    if (m_deadline.hasExpired()) {
+        HttpReply late;
+        late.error = networkText(QNetworkReply::TimeoutError, host, true);
+        return late;
+    }
     QNetworkRequest request(url);
     request.setTransferTimeout(TransferTimeoutMs);
     request.setSslConfiguration(m_tls);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Kelbo/" KELBO_VERSION));
-    // The password goes to the account's own host, and to no other a redirection names.
-    if (url.host().toLower() == m_host)
-        request.setRawHeader("Authorization", m_authorization);
+    request.setRawHeader("Authorization", m_authorization);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
@@ -148,8 +166,21 @@ HttpReply DavClient::sendOnce(const QByteArray &verb, const QUrl &url, const QBy
         reply.body += network->readAll();
     });
     QObject::connect(network, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The transfer timeout counts silence only: a server that trickles its answer is stopped here.
+    bool tooLong = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        tooLong = true;
+        network->abort();
+    });
+    qint64 limitMs = RequestTimeoutMs;
+    if (!m_deadline.isForever())
+        limitMs = std::min(limitMs, m_deadline.remainingTime());
+    limit.start(std::chrono::milliseconds(limitMs));
     if (!network->isFinished())
         loop.exec();
+    limit.stop();
     if (!tooBig && network->bytesAvailable() > 0) {
         if (reply.body.size() + network->bytesAvailable() > MaxResponseBytes)
             tooBig = true;
@@ -159,11 +190,11 @@ HttpReply DavClient::sendOnce(const QByteArray &verb, const QUrl &url, const QBy
     reply.status = network->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply.etag = network->rawHeader("ETag");
     const QNetworkReply::NetworkError error = network->error();
-    const QUrl location = network->header(QNetworkRequest::LocationHeader).toUrl();
+    // Read raw: Qt's parsed header drops a relative address, which servers commonly send.
+    const QUrl location = redirectTarget(url, network->rawHeader("Location"));
     network->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    const QString host = url.host();
     if (tooBig) {
         // An answer not read whole is no answer.
         reply.status = 0;
@@ -173,8 +204,14 @@ HttpReply DavClient::sendOnce(const QByteArray &verb, const QUrl &url, const QBy
                           .arg(MaxResponseBytes / (1024 * 1024));
         return reply;
     }
-    if (reply.status >= 300 && reply.status < 400 && location.isValid() && !location.isEmpty()) {
-        reply.url = url.resolved(location);
+    if (tooLong) {
+        reply.status = 0;
+        reply.body.clear();
+        reply.error = networkText(error, host, true);
+        return reply;
+    }
+    if (reply.status >= 300 && reply.status < 400 && !location.isEmpty()) {
+        reply.url = location;
         return reply;
     }
     reply.url = url;

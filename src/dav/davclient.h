@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
 #include <QSslConfiguration>
@@ -15,6 +16,9 @@ class QNetworkAccessManager;
 constexpr qint64 MaxResponseBytes = 32 * 1024 * 1024;
 // A request whose transfer stalls this long fails.
 constexpr int TransferTimeoutMs = 30 * 1000;
+// A request that has not ended this long after it started fails, however steadily its answer
+// trickles in.
+constexpr int RequestTimeoutMs = 60 * 1000;
 
 struct HttpReply {
     bool ok = false; // a 2xx answer, read whole
@@ -25,14 +29,18 @@ struct HttpReply {
     QString error;   // in French, when not ok
 };
 
-// Blocking WebDAV requests for one account, with its user name and password sent (Basic) to the
-// account's own host only. HTTPS is verified against the system's certificates (Qt's default
-// configuration), and those of the file SSL_CERT_FILE names when it is set, as OpenSSL's own
-// programs do; plain http:// is refused except to this machine, at every redirection too.
+// Blocking WebDAV requests for one account. Its user name and password are sent (Basic) to the
+// account's own origin (scheme, host and port) and to no other: a request to another origin,
+// a redirection's included, is refused with the reason. A redirection's Location may be relative.
+// HTTPS is verified against the system's certificates (Qt's default configuration), and those of
+// the file SSL_CERT_FILE names when it is set, as OpenSSL's own programs do; plain http:// is
+// refused except to this machine. Every request ends within RequestTimeoutMs, and none goes on
+// past deadline (the end of the whole sync).
 class DavClient
 {
 public:
-    DavClient(const QUrl &account, const QString &user, const QString &password);
+    DavClient(const QUrl &account, const QString &user, const QString &password,
+              QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     ~DavClient();
 
     using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -45,8 +53,9 @@ private:
     HttpReply sendOnce(const QByteArray &verb, const QUrl &url, const QByteArray &body,
                        const Headers &headers);
 
-    QString m_host;
+    QString m_origin;
     QByteArray m_authorization;
+    QDeadlineTimer m_deadline;
     QSslConfiguration m_tls;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -14,11 +14,12 @@ QString accountKey(const DavAccount &account)
     return account.url.toString(QUrl::FullyEncoded);
 }
 
-DavAccountCheck addAccount(const DavAccount &account, const QString &password)
+DavAccountCheck addAccount(const DavAccount &account, const QString &password,
+                           QDeadlineTimer deadline)
 {
     ensureApplication();
     DavAccountCheck check;
-    DavClient client(account.url, account.user, password);
+    DavClient client(account.url, account.user, password, deadline);
     const Discovery found = discoverCollections(client, account.url);
     if (!found.ok) {
         check.error = found.error;
@@ -42,29 +43,23 @@ QString forgetPassword(const DavAccount &account)
 }
 
 DavCardFetch fetchCards(const DavAccount &account, const QUrl &addressBook,
-                        const DavCollectionState &known)
+                        const DavCollectionState &known, const CardMemories &remembered,
+                        QDeadlineTimer deadline)
 {
     ensureApplication();
-    DavCardFetch result;
     const SecretResult password = lookupPassword(accountKey(account), account.user);
     if (!password.ok) {
-        result.error = password.error;
-        return result;
+        DavCardFetch refused;
+        refused.error = password.error;
+        return refused;
     }
-    DavClient client(account.url, account.user, password.secret);
-    CardFetch fetch = fetchChangedCards(client, addressBook, known);
-    result.ok = fetch.ok;
-    result.error = fetch.error;
-    result.cards = std::move(fetch.cards);
-    result.onServer = fetch.onServer;
-    result.gone = fetch.gone;
-    result.state = std::move(fetch.state);
-    return result;
+    DavClient client(account.url, account.user, password.secret, deadline);
+    return fetchChangedCards(client, addressBook, known, remembered);
 }
 
 DavPublication publish(const DavAccount &account, const EntryTable &birthdays,
                        const EntryTable &appointments, const QDateTime &stamp,
-                       const DavCollectionState &published)
+                       const DavCollectionState &published, QDeadlineTimer deadline)
 {
     ensureApplication();
     DavPublication result;
@@ -74,12 +69,13 @@ DavPublication publish(const DavAccount &account, const EntryTable &birthdays,
         result.error = password.error;
         return result;
     }
-    DavClient client(account.url, account.user, password.secret);
+    DavClient client(account.url, account.user, password.secret, deadline);
     const QList<CalendarResource> resources =
         splitCalendar(exportICalendar(birthdays, appointments, stamp));
     Publication done = publishResources(client, account.calendar, resources, published);
     result.ok = done.ok;
     result.error = done.error;
+    result.passwordRefused = done.passwordRefused;
     result.created = done.created;
     result.updated = done.updated;
     result.unchanged = done.unchanged;

@@ -80,6 +80,69 @@ QList<CalendarResource> splitCalendar(const QByteArray &calendar)
     return resources;
 }
 
+namespace
+{
+// An ETag a strict server takes in If-Match: a strong one (RFC 7232, section 3.1). A weak one
+// ("W/...") may only be compared, never sent as a condition.
+bool strong(const QString &etag)
+{
+    return !etag.isEmpty() && !etag.startsWith(QLatin1String("W/"));
+}
+
+// The condition of a write over a resource whose ETag on the server is etag: If-Match when it is
+// strong, none when it is weak or unknown (the server gave none).
+DavClient::Headers overwriting(const QString &etag)
+{
+    if (strong(etag))
+        return {{"If-Match", etag.toUtf8()}};
+    return {};
+}
+
+struct Written {
+    HttpReply reply;
+    bool alreadyThere = false; // the server already held these events: nothing was written
+};
+
+// PUT (or DELETE, with an empty text) at target under condition; when the server answers 412
+// (the resource changed since it was listed, or the server refuses the condition), the resource
+// is read again and the write tried once more against what it holds now, unless it already holds
+// what Kelbo would write.
+Written write(DavClient &client, const QUrl &target, const QByteArray &verb,
+              const CalendarResource *resource, const DavClient::Headers &condition)
+{
+    DavClient::Headers headers = condition;
+    if (resource)
+        headers.emplaceBack("Content-Type", "text/calendar; charset=utf-8");
+    const QByteArray body = resource ? resource->text : QByteArray();
+    Written done{client.send(verb, target, body, headers)};
+    if (done.reply.status != 412)
+        return done;
+    const HttpReply now = client.send("GET", target);
+    if (!now.ok && now.status != 404)
+        return {now};
+    if (resource && now.ok && digestWithoutStamp(now.body) == resource->digest)
+        return {now, true};
+    if (!resource && now.status == 404)
+        return {now, true};
+    headers = now.ok ? overwriting(QString::fromUtf8(now.etag))
+                     : DavClient::Headers{{"If-None-Match", "*"}};
+    if (resource)
+        headers.emplaceBack("Content-Type", "text/calendar; charset=utf-8");
+    return {client.send(verb, target, body, headers)};
+}
+
+// The ETag of what a write left at target: the one the write's answer gave, else (a server that
+// changed the events as it stored them need give none, RFC 4791 section 5.3.4) the one a GET
+// gives; empty when the server gives none at all.
+QString etagAfter(DavClient &client, const QUrl &target, const HttpReply &written)
+{
+    if (!written.etag.isEmpty())
+        return QString::fromUtf8(written.etag);
+    const HttpReply now = client.send("GET", target);
+    return now.ok ? QString::fromUtf8(now.etag) : QString();
+}
+} // namespace
+
 Publication publishResources(DavClient &client, const QUrl &calendarUrl,
                              const QList<CalendarResource> &resources,
                              const DavCollectionState &published)
@@ -90,6 +153,7 @@ Publication publishResources(DavClient &client, const QUrl &calendarUrl,
     const HttpReply listed = client.xml("PROPFIND", calendarUrl, 1, ListEvents);
     if (!listed.ok) {
         publication.error = listed.error;
+        publication.passwordRefused = listed.status == 401;
         return publication;
     }
     const Multistatus list = readMultistatus(listed.body);
@@ -103,6 +167,11 @@ Publication publishResources(DavClient &client, const QUrl &calendarUrl,
             onServer.insert(listed.url.resolved(QUrl(resource.href)).path(QUrl::FullyDecoded),
                             resource.etag);
     }
+    const auto failed = [&publication](const QString &what, const HttpReply &reply) {
+        publication.error = QStringLiteral("%1 : %2").arg(what, reply.error);
+        publication.passwordRefused = reply.status == 401;
+        return publication;
+    };
 
     const QString folder = calendarUrl.path(QUrl::FullyDecoded);
     QSet<QString> current;
@@ -111,24 +180,29 @@ Publication publishResources(DavClient &client, const QUrl &calendarUrl,
         current.insert(path);
         const auto known = published.constFind(path);
         const auto there = onServer.constFind(path);
+        // Unchanged: the same events as last time, and the server holds what Kelbo left there
+        // (the same ETag, or none known when the server gave none after the write: its ETag now
+        // is then taken as that of what Kelbo left).
         if (known != published.cend() && there != onServer.cend() &&
-            known->digest == resource.digest && !there->isEmpty() && known->etag == *there) {
+            known->digest == resource.digest && (known->etag.isEmpty() || known->etag == *there)) {
+            publication.state.insert(path, {*there, resource.digest});
             ++publication.unchanged;
             continue;
         }
         QUrl target = calendarUrl;
         target.setPath(path);
-        DavClient::Headers headers{{"Content-Type", "text/calendar; charset=utf-8"}};
-        if (there == onServer.cend())
-            headers.emplaceBack("If-None-Match", "*");
-        else if (!there->isEmpty())
-            headers.emplaceBack("If-Match", there->toUtf8());
-        const HttpReply put = client.send("PUT", target, resource.text, headers);
-        if (!put.ok) {
-            publication.error = QStringLiteral("%1 : %2").arg(resource.name, put.error);
-            return publication;
+        const Written put =
+            write(client, target, "PUT", &resource,
+                  there == onServer.cend() ? DavClient::Headers{{"If-None-Match", "*"}}
+                                           : overwriting(*there));
+        if (put.alreadyThere) {
+            publication.state.insert(path, {QString::fromUtf8(put.reply.etag), resource.digest});
+            ++publication.unchanged;
+            continue;
         }
-        publication.state.insert(path, {QString::fromUtf8(put.etag), resource.digest});
+        if (!put.reply.ok)
+            return failed(resource.name, put.reply);
+        publication.state.insert(path, {etagAfter(client, target, put.reply), resource.digest});
         ++(there == onServer.cend() ? publication.created : publication.updated);
     }
 
@@ -140,14 +214,9 @@ Publication publishResources(DavClient &client, const QUrl &calendarUrl,
         if (there != onServer.cend()) {
             QUrl target = calendarUrl;
             target.setPath(path);
-            DavClient::Headers headers;
-            if (!there->isEmpty())
-                headers.emplaceBack("If-Match", there->toUtf8());
-            const HttpReply gone = client.send("DELETE", target, {}, headers);
-            if (!gone.ok && gone.status != 404) {
-                publication.error = QStringLiteral("%1 : %2").arg(path, gone.error);
-                return publication;
-            }
+            const Written gone = write(client, target, "DELETE", nullptr, overwriting(*there));
+            if (!gone.alreadyThere && !gone.reply.ok && gone.reply.status != 404)
+                return failed(path, gone.reply);
             ++publication.removed;
         }
         publication.state.remove(path);

@@ -21,7 +21,8 @@ QList<CalendarResource> splitCalendar(const QByteArray &calendar);
 
 struct Publication {
     bool ok = false;
-    QString error; // in French
+    QString error;                // in French
+    bool passwordRefused = false; // the server refused the password (401)
     int created = 0;
     int updated = 0;
     int unchanged = 0;
@@ -32,8 +33,12 @@ struct Publication {
 // Puts resources into the calendar at calendarUrl and removes from it the resources of published
 // that are not among them. A resource is written when it is new (If-None-Match: *), when its
 // events changed, or when its ETag on the server is no longer the one Kelbo left (a change made
-// there is overwritten: If-Match with the server's ETag). No other resource of the calendar is
-// read or written. The state holds what was done also when a request fails part of the way.
+// there is overwritten: If-Match with the server's ETag when it is a strong one, no condition
+// when it is weak). A server that answers a write without an ETag is asked the resource's ETag
+// (GET) to compare with next time; one that gives none at all has an unchanged resource left as
+// it is. A write refused with 412 reads the resource again and is tried once more, unless the
+// server already holds those events. No other resource of the calendar is read or written. The
+// state holds what was done also when a request fails part of the way.
 Publication publishResources(DavClient &client, const QUrl &calendarUrl,
                              const QList<CalendarResource> &resources,
                              const DavCollectionState &published);

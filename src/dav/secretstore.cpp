@@ -20,10 +20,18 @@ const SecretSchema &accountSchema()
     return schema;
 }
 
+const QString LockedStore = QStringLiteral(
+    "le trousseau de secrets est verrouillé : déverrouillez-le (avec le gestionnaire "
+    "de mots de passe du bureau, ou en rouvrant votre session), puis recommencez");
+
 // The French reason of a libsecret error, which is freed. No session bus, or no Secret Service
 // on it, means that there is no secret store.
 QString reason(GError *error)
 {
+    if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) {
+        g_error_free(error);
+        return LockedStore;
+    }
     const bool noStore =
         error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR ||
         (error->domain == G_SPAWN_ERROR) ||
@@ -35,6 +43,21 @@ QString reason(GError *error)
     text += QStringLiteral(" (%1)").arg(QString::fromUtf8(error->message));
     g_error_free(error);
     return text;
+}
+
+// Whether the store holds a password of the account, locked or not; looked for without asking
+// to unlock anything.
+bool holdsPassword(const QByteArray &url, const QByteArray &user)
+{
+    GError *error = nullptr;
+    GList *found =
+        secret_password_search_sync(&accountSchema(), SECRET_SEARCH_ALL, nullptr, &error, "url",
+                                    url.constData(), "user", user.constData(), nullptr);
+    if (error)
+        g_error_free(error);
+    const bool any = found != nullptr;
+    g_list_free_full(found, g_object_unref);
+    return any;
 }
 } // namespace
 
@@ -58,11 +81,18 @@ SecretResult storePassword(const QString &url, const QString &user, const QStrin
 SecretResult lookupPassword(const QString &url, const QString &user)
 {
     GError *error = nullptr;
-    gchar *found = secret_password_lookup_sync(&accountSchema(), nullptr, &error, "url",
-                                               url.toUtf8().constData(), "user",
-                                               user.toUtf8().constData(), nullptr);
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray userBytes = user.toUtf8();
+    // A password in a locked collection: the lookup asks the Secret Service to unlock it, which
+    // prompts the user. When the collection stays locked (the prompt dismissed, or none could be
+    // shown), the lookup finds nothing, and the password is there all the same.
+    gchar *found =
+        secret_password_lookup_sync(&accountSchema(), nullptr, &error, "url", urlBytes.constData(),
+                                    "user", userBytes.constData(), nullptr);
     if (error)
         return {false, {}, reason(error)};
+    if (!found && holdsPassword(urlBytes, userBytes))
+        return {false, {}, LockedStore};
     if (!found)
         return {false,
                 {},

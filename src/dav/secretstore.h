@@ -14,6 +14,8 @@ struct SecretResult {
 };
 
 SecretResult storePassword(const QString &url, const QString &user, const QString &password);
-// No password stored for the account is an error too: the account must be added again.
+// No password stored for the account is an error too: the account must be added again. A password
+// in a locked store is asked to be unlocked (the store prompts the user); one that stays locked
+// is said to be so.
 SecretResult lookupPassword(const QString &url, const QString &user);
 SecretResult clearPassword(const QString &url, const QString &user);

@@ -219,7 +219,7 @@ bool readsProperty(QByteArrayView name)
 {
     return name == "BEGIN" || name == "END" || name == "VERSION" || name == "FN" || name == "N" ||
            name == "BDAY" || isAnniversary(name) || name == "X-ABDATE" || name == "X-ABLABEL" ||
-           name == "X-ANDROID-CUSTOM";
+           name == "X-ANDROID-CUSTOM" || name == "UID";
 }
 
 // Android's own export keeps a contact's events as
@@ -263,6 +263,12 @@ public:
                 m_labels.insert(property.group, unescape(decode(property)).trimmed());
         } else if (name == "X-ANDROID-CUSTOM") {
             addAndroidEvent(decode(property));
+        } else if (name == "UID") {
+            if (m_contact.uid.isEmpty()) {
+                const QString uid = unescape(decode(property)).trimmed();
+                if (uid.size() <= MaxUidLength)
+                    m_contact.uid = uid;
+            }
         }
     }
 

@@ -23,6 +23,7 @@ struct VCardContact {
     bool nameShortened = false; // the card's name was longer than MaxNameLength
     std::optional<VCardDate> birthday;
     std::optional<VCardDate> anniversary; // the wedding anniversary
+    QString uid;                          // the card's UID, which stays when it is moved or edited
 
     friend bool operator==(const VCardContact &, const VCardContact &) = default;
 };
@@ -37,7 +38,8 @@ struct VCardContact {
 // X-APPLE-OMIT-YEAR names, mean no year. The wedding anniversary is ANNIVERSARY, X-ANNIVERSARY,
 // X-EVOLUTION-ANNIVERSARY, X-KADDRESSBOOK-X-ANNIVERSARY, X-MS-ANNIVERSARY, or a grouped
 // X-ABDATE whose X-ABLABEL in the same group is Apple's anniversary label. A date that is not a
-// real day of the calendar is not read. A card cut off by the end of the file still counts.
+// real day of the calendar is not read. A card cut off by the end of the file still counts. The
+// UID is read too; one longer than MaxUidLength characters is read as none.
 QList<VCardContact> readVCards(const QByteArray &bytes);
 
 // Takes a contacts file piece by piece as it is read and keeps only what the card reader needs:
@@ -74,3 +76,5 @@ private:
 
 // Names are cut to this many characters: a longer one is not a name.
 constexpr int MaxNameLength = 200;
+// A UID longer than this is not one: it is read as none.
+constexpr int MaxUidLength = 1000;

@@ -39,19 +39,6 @@ QString counted(int count, const QString &singular, const QString &plural)
 {
     return QString::number(count) + u' ' + (count == 1 ? singular : plural);
 }
-
-QString nameList(const QStringList &names)
-{
-    if (names.isEmpty())
-        return QString();
-    QString list = QStringList(names.mid(0, NamesShown)).join(QStringLiteral(", "));
-    const int others = int(names.size()) - NamesShown;
-    if (others == 1)
-        list += QStringLiteral(" et 1 autre");
-    else if (others > 1)
-        list += QStringLiteral(" et %1 autres").arg(others);
-    return QStringLiteral(" (") + list + u')';
-}
 } // namespace
 
 ContactsFile readContactsFile(const QString &path)
@@ -74,6 +61,19 @@ ContactsFile readContactsFile(const QString &path)
         return {false, {}, reason};
     }
     return {true, readVCards(filter.takeKept()), QString()};
+}
+
+QString nameList(const QStringList &names)
+{
+    if (names.isEmpty())
+        return QString();
+    QString list = QStringList(names.mid(0, NamesShown)).join(QStringLiteral(", "));
+    const int others = int(names.size()) - NamesShown;
+    if (others == 1)
+        list += QStringLiteral(" et 1 autre");
+    else if (others > 1)
+        list += QStringLiteral(" et %1 autres").arg(others);
+    return QStringLiteral(" (") + list + u')';
 }
 
 QString anniversaryText(const QString &name)

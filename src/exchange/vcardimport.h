@@ -39,6 +39,10 @@ struct ContactsFile {
 // that the size limit applies to the names and dates Kelbo keeps.
 ContactsFile readContactsFile(const QString &path);
 
+// The names that a summary gives after a count, in brackets: " (Jean, Léa et 2 autres)", at most
+// ten of them; empty when there are none.
+QString nameList(const QStringList &names);
+
 // The appointment text of a wedding anniversary.
 QString anniversaryText(const QString &name);
 

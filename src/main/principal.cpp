@@ -18,11 +18,14 @@
 #include "ui/accessibility.h"
 #include "ui/bringforward.h"
 #include "ui/clock.h"
+#include "ui/focusring.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/readablestyle.h"
 #include "ui/tooltips.h"
 #include "ui/twips.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -119,9 +122,13 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
 {
     // A window to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Window);
+    useReadableStyle();
     setAccessibleDescription(QStringLiteral("Anniversaires et rendez-vous à venir"));
     setObjectName(QStringLiteral("Principal"));
     setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
+    // A line cut at the window's width shows whole as its tooltip, also while the window is not
+    // the active one: the start-up display leaves the keyboard where it is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     createControls();
     layOut();
     connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);
@@ -164,6 +171,7 @@ void Principal::createControls()
         box->setResizeMode(QListView::Adjust);
         box->setItemDelegate(new FittingDelegate(box));
         box->viewport()->installEventFilter(this);
+        showFocusRing(box);
         return box;
     };
     Frame1 = frame("Frame1", QStringLiteral("Anniversaire à souhaiter"));
@@ -579,7 +587,7 @@ void Principal::startupDisplay()
         return;
     m_state.StartupDone = true;
     if (m_state.settings.showsAtStartup()) {
-        showCentered();
+        showCentered(Showing::Quietly);
         startupWait();
     }
     m_state.HideRequested = false;
@@ -646,8 +654,9 @@ void Principal::trayMissing()
                    "Ce bureau n'a pas de zone de notification où placer l'icône de Kelbo\u00a0: "
                    "sa fenêtre reste donc ouverte.\n\n"
                    "Sous GNOME, installez et activez l'extension "
-                   "«\u00a0AppIndicator and KStatusNotifierItem Support\u00a0». Sous sway, "
-                   "Hyprland ou i3, ajoutez une zone de notification à votre barre (le module "
+                   "«\u00a0AppIndicator and KStatusNotifierItem Support\u00a0» (paquet "
+                   "gnome-shell-extension-appindicator). Sous sway, Hyprland ou i3, ajoutez "
+                   "une zone de notification à votre barre (le module "
                    "«\u00a0tray\u00a0» de waybar, ou i3bar). Dès qu'une zone de notification "
                    "apparaît, Kelbo y place son icône, sans redémarrer.\n\n"
                    "Pour que Kelbo ne démarre plus à l'ouverture de session, remplacez le contenu "
@@ -683,7 +692,7 @@ void Principal::activate()
     refreshLists();
 }
 
-void Principal::showCentered()
+void Principal::showCentered(Showing how)
 {
     if (!m_centred) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -693,6 +702,24 @@ void Principal::showCentered()
         }
         m_centred = true;
     }
+    if (how == Showing::Forward) {
+        bringToUser();
+        return;
+    }
+    // A desktop may still give the window the keyboard (sway gives it to every new window): then
+    // the window itself holds it, and no control does, so that what the user goes on typing
+    // acts on nothing (a space would otherwise press "&Configuration"). Tab or a click takes the
+    // user into the controls.
+    setFocus(Qt::OtherFocusReason);
+    showWithoutFocus(this);
+}
+
+// The window brought forward with the keyboard, which goes to "&Configuration" unless a control
+// already has it.
+void Principal::bringToUser()
+{
+    if (!focusWidget() || focusWidget() == this)
+        Command1->setFocus(Qt::OtherFocusReason);
     bringForward(this);
 }
 
@@ -717,6 +744,14 @@ void Principal::showSelectedLine(const QListWidget *list)
 // with the keyboard (a screen reader's user among them).
 bool Principal::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn &&
+        (watched == List1 || watched == List2 || watched == List3) &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+        auto *list = static_cast<QListWidget *>(watched);
+        // After the list's own focus has been told, so that the line is read last.
+        QMetaObject::invokeMethod(
+            this, [this, list] { enterList(list); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::KeyPress &&
         (watched == List1 || watched == List2 || watched == List3)) {
         auto *list = static_cast<QListWidget *>(watched);
@@ -738,6 +773,31 @@ bool Principal::eventFilter(QObject *watched, QEvent *event)
         showSelectedLine(List3);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The keyboard came into a list: its current line, the first one when it has none, is selected
+// and screen readers read it as the line with the focus, so that Down goes to the next line and
+// no line is passed over unheard.
+void Principal::enterList(QListWidget *list)
+{
+    if (!list->hasFocus() || list->count() == 0)
+        return;
+    const int row = qMax(list->currentRow(), 0);
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    QAccessibleEvent focus(list, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
+}
+
+// From the window itself, which holds the keyboard during the start-up display, Tab goes to the
+// first control of the tab order and Shift+Tab to the last.
+bool Principal::focusNextPrevChild(bool next)
+{
+    if (focusWidget() != this)
+        return QWidget::focusNextPrevChild(next);
+    (next ? static_cast<QWidget *>(Command1) : List3)
+        ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Principal::closeEvent(QCloseEvent *event)
@@ -791,7 +851,7 @@ void Principal::trayMessage(int code)
     case Modicone::LeftButtonDown:
         // A window on screen already only comes forward: its lists stay as they are.
         if (isVisible() && !isMinimized())
-            bringForward(this);
+            bringToUser();
         else
             activate();
         break;

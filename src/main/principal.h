@@ -76,6 +76,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -106,9 +107,15 @@ private:
     void conflictCopiesFound(const QStringList &names);
     void tellConflictCopies();
     bool canHideIntoTray() const;
-    void showCentered();
+    // How the window comes on screen: brought forward with the keyboard (a click on the icon, a
+    // second start, a problem to see), or only shown, the keyboard left where it is (the start-up
+    // display, which comes while the user may be typing in another window).
+    enum class Showing { Forward, Quietly };
+    void showCentered(Showing how = Showing::Forward);
+    void bringToUser();
     void setTaskbarEntry(bool entry);
     void showSelectedLine(const QListWidget *list);
+    void enterList(QListWidget *list);
 
     void Command1_Click();
     void Command2_Click();

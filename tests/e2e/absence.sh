@@ -46,8 +46,6 @@ away_file 5 >"$data"
 (umask 077 && day -8 %F >"$last_pass")
 
 kx_start "$work" || fail "no virtual display with a tray host"
-export HOME="$work/home"
-mkdir -p "$HOME"
 session_bus
 # Lines wrapped rather than cut, and a notification that stays long enough to be looked at.
 cat >"$work/dunstrc" <<'CONF'

@@ -24,6 +24,14 @@ cleanup()
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
+# Every test runs in an environment of its own, whoever runs it and in whatever locale: a home
+# folder and XDG folders in $work (a user's own desktop settings would change what the tools
+# do), and a UTF-8 locale (in a POSIX one xdotool cannot type "é"), messages untranslated.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
+    XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" LC_ALL=C.UTF-8
+unset LANGUAGE
+mkdir -p "$HOME"
+
 fail()
 {
     echo "FAIL: $*" >&2
@@ -284,4 +292,34 @@ notification_service()
 notify_count()
 {
     (($(grep -c 'member=Notify' "$work/monitor.log") == $1))
+}
+
+# accessibility_bus: the AT-SPI bus and its registry (at-spi2-core) on the session bus
+# (session_bus first), as a desktop with a screen reader runs them; a missing part is a failure.
+accessibility_bus()
+{
+    local dir launcher=
+    for dir in /usr/libexec /usr/lib/at-spi2-core /usr/lib/at-spi2; do
+        [[ -x "$dir/at-spi-bus-launcher" && -x "$dir/at-spi2-registryd" ]] && launcher=$dir && break
+    done
+    [[ -n "$launcher" ]] || fail "at-spi-bus-launcher and at-spi2-registryd are missing (at-spi2-core)"
+    kx_spawn "$work/at-spi-bus.log" "$launcher/at-spi-bus-launcher" --launch-immediately --a11y=1
+    kx_wait 10 a11y_address >/dev/null || fail "the accessibility bus did not start"
+    # The registry starts on the accessibility bus's demand; started here when it did not.
+    if ! kx_wait 3 a11y_registry_up; then
+        AT_SPI_BUS_ADDRESS=$(a11y_address) kx_spawn "$work/registryd.log" \
+            "$launcher/at-spi2-registryd"
+        kx_wait 10 a11y_registry_up || fail "the AT-SPI registry did not start"
+    fi
+}
+a11y_address()
+{
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        2>/dev/null | awk -F'"' '/string/ {print $2}' | grep .
+}
+a11y_registry_up()
+{
+    dbus-send --bus="$(a11y_address)" --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null |
+        grep -q 'boolean true'
 }

@@ -21,8 +21,7 @@ source "$here/common.sh"
 run_as_nobody_when_root file_watch.sh
 needs sway waybar swaymsg dbus-daemon dbus-monitor gdbus dunst
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME"
+export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 config_home

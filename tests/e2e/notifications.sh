@@ -30,8 +30,6 @@ config_home
 notified_file >"$data"
 
 kx_start "$work" || fail "no virtual display with a tray host"
-export HOME="$work/home"
-mkdir -p "$HOME"
 session_bus
 notification_service
 

@@ -29,8 +29,6 @@ gsettings list-keys org.gnome.desktop.sound >/dev/null 2>&1 ||
     fail "no GNOME sound settings schema (gsettings-desktop-schemas)"
 
 kx_start "$work" || fail "no virtual display with a tray host"
-export HOME="$work/home"
-mkdir -p "$HOME"
 # PULSE_* keep a user's own sound server and its settings out of the test; GNOME's settings
 # come from a file of each run's own (none: their defaults).
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"

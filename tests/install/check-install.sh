@@ -136,8 +136,14 @@ for entry in "$menu" "$login"; do
     grep -qx "Exec=$prefix/bin/kelbo" "$entry" || fail "$entry does not start the installed binary"
     grep -qx 'Name=Kelbo' "$entry" || fail "$entry has no name"
 done
-grep -qx "Comment=Rappelle les anniversaires et les rendez-vous des quatorze prochains jours" "$menu" ||
-    fail "the menu entry's comment is not the French one"
+# English by default, as desktops expect, and French where the session is.
+for entry in "$menu" "$login"; do
+    grep -qE '^Comment=Reminds you of ' "$entry" || fail "$entry has no English comment"
+done
+grep -qx "Comment\[fr\]=Rappelle les anniversaires et les rendez-vous des quatorze prochains jours" \
+    "$menu" || fail "the menu entry's comment has no French variant"
+grep -qx "Comment\[fr\]=Rappelle les anniversaires et les rendez-vous au démarrage de la session" \
+    "$login" || fail "the start-at-login entry's comment has no French variant"
 
 icons=$dest$prefix/share/icons/hicolor
 [[ -s $icons/scalable/apps/kelbo.svg ]] || fail "no scalable icon"

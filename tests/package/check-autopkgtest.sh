@@ -24,8 +24,9 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 command -v autopkgtest >/dev/null || fail "autopkgtest is missing"
 
-version=$(sed -En 's/^project.kelbo VERSION ([0-9.]+).*/\1/p' "$src/CMakeLists.txt")
-deb=$deb_dir/kelbo_${version}_$(dpkg --print-architecture).deb
+deb_version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+version=${deb_version%-*}
+deb=$deb_dir/kelbo_${deb_version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || fail "no $deb (run make deb first)"
 if dpkg-query -W -f='${Status}' kelbo 2>/dev/null | grep -q 'installed'; then
     fail "kelbo is already installed here: purge it first (apt-get purge kelbo)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the package says about Kelbo agrees with Kelbo: debian/changelog is at the project's
-# version, and the manual page renders without warnings and documents every option that
-# `kelbo --help` offers.
+# version (released only from the tree of its tag), and the manual page renders without warnings
+# and documents every option that `kelbo --help` offers.
 # Usage: check-metadata.sh SOURCE_DIR BUILD_DIR KELBO_BINARY
 set -euo pipefail
 src=$1
@@ -20,8 +20,19 @@ command -v man >/dev/null || fail "man is missing (man-db)"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
 changelog=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
-[[ $changelog == "$version" ]] ||
+[[ $changelog =~ ^[0-9.]+-[0-9]+$ ]] ||
+    fail "debian/changelog is at $changelog: a version of the program, then the packaging's revision"
+[[ ${changelog%-*} == "$version" ]] ||
     fail "debian/changelog is at $changelog but the project at $version: add a changelog entry"
+# A version is given to one tree only: the entry stays UNRELEASED while the tree changes, and a
+# released one names the tree of the tag v<version>, when the checkout has tags.
+distribution=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Distribution)
+if [[ $distribution != UNRELEASED ]] && git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+    tagged=$(git -C "$src" rev-parse -q --verify "refs/tags/v$version^{tree}") ||
+        fail "debian/changelog releases $changelog to $distribution, but there is no tag v$version"
+    [[ $tagged == "$(git -C "$src" rev-parse "HEAD^{tree}")" ]] ||
+        fail "debian/changelog releases $changelog, which the tag v$version gave to another tree"
+fi
 
 page=$build/dist/kelbo.1
 [[ -f $page ]] || fail "no manual page at $page"

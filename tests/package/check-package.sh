@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks the Debian package that `make deb` built, on this machine: lintian, then an install with
-# apt-get, the installed program, manual page, desktop entries and metainfo, the start-at-login
-# entry kept as a conffile, a removal, and a purge that leaves none of the package's files behind.
+# Checks the Debian package that `make deb` built, on this machine: lintian on it and on the source
+# package of HEAD, then an install with apt-get, the installed program, manual page, desktop
+# entries and metainfo, the start-at-login entry kept as a conffile, a removal, and a purge that
+# leaves none of the package's files behind.
 # Needs root (or sudo); refuses to run when kelbo is already installed.
 # Usage: tests/package/check-package.sh [DEB_DIR]   (default: build-deb)
 set -euo pipefail
@@ -25,21 +26,26 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-version=$(sed -En 's/^project.kelbo VERSION ([0-9.]+).*/\1/p' "$src/CMakeLists.txt")
+# The package's version is the program's, then the packaging's revision.
+deb_version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+version=${deb_version%-*}
 arch=$(dpkg --print-architecture)
-deb=$deb_dir/kelbo_${version}_${arch}.deb
+deb=$deb_dir/kelbo_${deb_version}_${arch}.deb
 [[ -f $deb ]] || fail "no $deb (run make deb first)"
 if dpkg-query -W -f='${Status}' kelbo 2>/dev/null | grep -q 'installed'; then
     fail "kelbo is already installed here: purge it first (apt-get purge kelbo)"
 fi
 
-changes=$deb_dir/kelbo_${version}_${arch}.changes
+changes=$deb_dir/kelbo_${deb_version}_${arch}.changes
 [[ -f $changes ]] || fail "no $changes (run make deb first)"
 step "lintian --pedantic $changes"
 # Both packages (the program and its debug symbols) and the build's records. Errors, warnings and
 # pedantic tags fail; each tag that stays is overridden in debian/kelbo.lintian-overrides with its
 # reason. Informational tags are shown, not counted.
-lintian --pedantic --fail-on error,warning,pedantic --display-info "$changes" ||
+# The changelog entry stays UNRELEASED until a release is tagged, which lintian reports for the
+# build's .changes only (check-metadata.sh checks what a release must be).
+lintian --pedantic --fail-on error,warning,pedantic --display-info \
+    --suppress-tags bad-distribution-in-changes-file "$changes" ||
     fail "lintian reports errors, warnings or pedantic tags"
 
 work=$(mktemp -d)
@@ -51,6 +57,24 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+step "lintian --pedantic on the source package of HEAD"
+# What a sponsor reads first: the upstream tarball (the tree without debian/) and the packaging
+# beside it, made by dpkg-source from the checkout's HEAD.
+if git -C "$src" rev-parse --verify -q HEAD >/dev/null; then
+    mkdir "$work/source"
+    git -C "$src" archive --prefix="kelbo-$version/" HEAD | tar -x -C "$work/source"
+    tar -C "$work/source" --exclude="kelbo-$version/debian" -cJf \
+        "$work/source/kelbo_$version.orig.tar.xz" "kelbo-$version"
+    (cd "$work/source/kelbo-$version" && dpkg-source -b .) >"$work/source.log" 2>&1 || {
+        cat "$work/source.log" >&2
+        fail "dpkg-source could not build the source package"
+    }
+    lintian --pedantic --fail-on error,warning,pedantic --display-info \
+        "$work/source/kelbo_$deb_version.dsc" || fail "lintian reports tags on the source package"
+else
+    echo "(not a git checkout: no source package)"
+fi
 
 # Which of the package's paths already exist (directories shared with other packages): after the
 # purge everything else must be gone.
@@ -74,12 +98,23 @@ for library in libkelbo-gui.so libkelbo-sound.so libkelbo-ics.so; do
     grep -qx "/usr/lib/$multiarch/kelbo/$library" "$work/package-files" ||
         fail "the package has no /usr/lib/$multiarch/kelbo/$library"
 done
-# The sound library is loaded, not linked; the package still needs what it links, and the
-# event-sound library's PulseAudio backend, which that one loads.
-for dependency in libcanberra0 libcanberra-pulse; do
-    dpkg-query -W -f='${Depends}\n' kelbo | grep -qw "$dependency" ||
-        fail "the package does not depend on $dependency: $(dpkg-query -W -f='${Depends}' kelbo)"
-done
+# The sound library is loaded, not linked; the package still needs what it links. The event-sound
+# library's PulseAudio backend, which that one loads, is only recommended.
+dpkg-query -W -f='${Depends}\n' kelbo | grep -qw libcanberra0 ||
+    fail "the package does not depend on libcanberra0: $(dpkg-query -W -f='${Depends}' kelbo)"
+dpkg-query -W -f='${Recommends}\n' kelbo | grep -qw libcanberra-pulse ||
+    fail "the package does not recommend libcanberra-pulse"
+
+step "an install without the recommended packages brings no sound server"
+# Every package that the package's dependencies need, recursively, alternatives included, as apt
+# would resolve them on a machine that has none of them (this one has a sound server for the
+# tests, so apt-get's own plan would not show it).
+closure=$(apt-cache depends --recurse --important --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances kelbo | sed -En 's/^ *\|?(Pre)?Depends: <?([^ >]+)>?.*/\2/p' |
+    sort -u)
+grep -qx libcanberra0 <<<"$closure" || fail "the dependency closure misses libcanberra0: is it read right?"
+servers=$(grep -xE 'pulseaudio|pipewire|pipewire-pulse|pipewire-bin|wireplumber' <<<"$closure" || true)
+[[ -z $servers ]] || fail "a minimal install brings a sound server: ${servers//$'\n'/ }"
 grep -qx /usr/share/kelbo/Kelsnd.wav "$work/package-files" ||
     fail "the package has no birthday tune at /usr/share/kelbo/Kelsnd.wav"
 

@@ -4,8 +4,10 @@
 # DEB_BUILD_OPTIONS=nocheck, in two folders of different names and depths, under other time zones
 # and umasks, the second a year ahead on the clock (libfaketime), and each package built must be
 # bit-identical in both. On a difference diffoscope says where it lies, and the check fails.
+# With --against DEB_DIR, the packages that `make deb` already left in DEB_DIR (from this HEAD,
+# tests run or not) stand for the first build, which is then not made again.
 # Needs the package's build dependencies (make deb installs them), faketime and diffoscope.
-# Usage: tests/package/check-reproducible.sh [WORK_DIR]
+# Usage: tests/package/check-reproducible.sh [--against DEB_DIR] [WORK_DIR]
 #   (default: a new folder under TMPDIR, removed when the check passes; a WORK_DIR given stays)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,6 +25,11 @@ for tool in git make faketime diffoscope sha256sum; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 commit=$(git -C "$src" rev-parse --verify HEAD) || fail "$src is not a git checkout"
+against=
+if [[ ${1:-} == --against ]]; then
+    against=$(cd "${2:?--against needs a folder}" && pwd)
+    shift 2
+fi
 keep=yes
 if [[ -n ${1:-} ]]; then
     mkdir -p "$1"
@@ -56,10 +63,15 @@ build() {
 }
 
 started=$(date +%s)
-build first "$work/first/kelbo" 022 '<-12>12'
+if [[ -n $against ]]; then
+    step "build first: the packages in $against"
+    one=$against
+else
+    build first "$work/first/kelbo" 022 '<-12>12'
+    one=$work/first/kelbo/build-deb
+fi
 build second "$work/second/build-two/src/kelbo" 077 '<+14>-14' faketime -f +365d
-echo "both builds: $(($(date +%s) - started)) s"
-one=$work/first/kelbo/build-deb
+echo "builds: $(($(date +%s) - started)) s"
 two=$work/second/build-two/src/kelbo/build-deb
 
 step "the builds differed as set"
@@ -72,9 +84,9 @@ echo "the second build's clock: $days days ahead"
 ((days >= 360)) || fail "the second build's clock was not a year ahead"
 # The umask: the mode of the .buildinfo that dpkg-buildpackage wrote. (dh sets 0022 again for
 # the steps of debian/rules, on purpose; what runs before and after it keeps the caller's.)
-modes=$(stat -c %a "$one"/*.buildinfo "$two"/*.buildinfo | xargs)
-echo "the modes of the builds' .buildinfo: $modes"
-[[ $modes == "644 600" ]] || fail "the umasks did not reach the builds"
+read -r first_mode second_mode < <(stat -c %a "$one"/*.buildinfo "$two"/*.buildinfo | xargs)
+echo "the modes of the builds' .buildinfo: $first_mode $second_mode"
+[[ $second_mode == 600 && $first_mode != "$second_mode" ]] || fail "the umasks did not reach the builds"
 
 step "sha256 of the packages"
 first=("$one"/*.deb)

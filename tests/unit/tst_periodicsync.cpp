@@ -45,7 +45,8 @@ private slots:
                                  "echo \"$*\" >> \"$(dirname \"$0\")/starts\"\n"
                                  "cat \"$(dirname \"$0\")/said\" >&2\n"
                                  "exit \"$(cat \"$(dirname \"$0\")/status\")\"\n");
-        QFile::setPermissions(path("kelbo"), QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions(path("kelbo"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         answer(0, {});
         withAccount(true);
     }

@@ -8,9 +8,8 @@
 
 #include <QRegularExpression>
 
-// The informative text under "Erreur V99100-Icn-O", naming the start entry in the test's own
-// configuration folder.
-QString noTrayAdvice()
+// The informative text under "Erreur V99100-Icn-O", naming the start entry at entry.
+QString noTrayAdvice(const QString &entry)
 {
     return QStringLiteral(
                "Ce bureau n'a pas de zone de notification où placer l'icône de Kelbo\u00a0: sa "
@@ -18,20 +17,34 @@ QString noTrayAdvice()
                "reste donc ouverte.\n\n"
                "Sous GNOME, installez et activez l'extension «\u00a0AppIndicator and "
                "KStatusNotifierItem "
-               "Support\u00a0». Sous sway, Hyprland ou i3, ajoutez une zone de notification à "
+               "Support\u00a0» (paquet gnome-shell-extension-appindicator). Sous sway, Hyprland "
+               "ou i3, ajoutez une zone de notification à "
                "votre barre "
                "(le module «\u00a0tray\u00a0» de waybar, ou i3bar). Dès qu'une zone de "
                "notification "
                "apparaît, Kelbo y place son icône, sans redémarrer.\n\n"
                "Pour que Kelbo ne démarre plus à l'ouverture de session, remplacez le contenu du "
                "fichier "
-               "%1/autostart/kelbo.desktop (créez-le au besoin) par ces quatre lignes\u00a0:\n"
+               "%1 (créez-le au besoin) par ces quatre lignes\u00a0:\n"
                "[Desktop Entry]\n"
                "Type=Application\n"
                "Name=Kelbo\n"
                "Hidden=true")
-        .arg(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        .arg(entry);
 }
+
+// Sets HOME for the life of the guard (the home folder decides how the start entry is written).
+class HomeGuard
+{
+public:
+    explicit HomeGuard(const QByteArray &home) : m_old(qgetenv("HOME")) { qputenv("HOME", home); }
+    ~HomeGuard() { qputenv("HOME", m_old); }
+    HomeGuard(const HomeGuard &) = delete;
+    HomeGuard &operator=(const HomeGuard &) = delete;
+
+private:
+    QByteArray m_old;
+};
 
 class TestPrincipalTray : public QObject
 {
@@ -259,9 +272,31 @@ private slots:
         QVERIFY(!p.edition()->isVisible());
     }
 
+    // The start entry is named in the configuration folder the test runs with, written with "~"
+    // only when that folder is inside the home folder.
+    void noTray_data()
+    {
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        const QString parent = QFileInfo(config).absolutePath();
+        const QString entry = config + QStringLiteral("/autostart/kelbo.desktop");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("configuration outside the home folder")
+            << QStringLiteral("/nonexistent-home") << entry;
+        QTest::newRow("configuration inside the home folder")
+            << parent
+            << QStringLiteral("~/") + QFileInfo(config).fileName() +
+                   QStringLiteral("/autostart/kelbo.desktop");
+        // A home folder whose name starts the configuration folder's is not its parent.
+        QTest::newRow("home folder named like the start of the path") << config.chopped(1) << entry;
+    }
+
     // No tray at all: after the grace, the error box, and the window stays for good.
     void noTray()
     {
+        QFETCH(QString, home);
+        QFETCH(QString, entry);
+        const HomeGuard guard(QFile::encodeName(home));
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p(false);
         p.tray.setGrace(GraceMs);
@@ -275,7 +310,7 @@ private slots:
         // Under the error, what is missing and what to do, in French typography: a
         // non-breaking space before a colon and inside guillemets.
         const QString advice = p.messages.shown.first().informativeText;
-        QCOMPARE(advice, noTrayAdvice());
+        QCOMPARE(advice, noTrayAdvice(entry));
         QVERIFY(
             !advice.contains(QRegularExpression(QStringLiteral("[^\u00a0][:;!?»]|«[^\u00a0]"))));
         QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show}));
