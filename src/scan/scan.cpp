@@ -3,7 +3,6 @@
 
 #include "calendar.h"
 #include "data/parser.h"
-#include "data/textcodec.h"
 
 namespace
 {
@@ -20,9 +19,12 @@ public:
         m_result.settings = settings;
     }
 
-    ScanResult run(QStringView text)
+    ScanResult run(const QByteArray &bytes)
     {
-        m_result.unreadLines = describeUnreadLines(parseDataFile(text, *this));
+        // The tooltip's text points into the decoded text until the line is written.
+        const DecodedText decoded = decodeDataText(bytes);
+        m_result.gaps = readDataText(decoded, *this);
+        m_result.unreadLines = describeUnreadLines(m_result.gaps.unread);
         if (m_tip)
             m_result.TrayTip = appointmentLine(m_tip->distance, m_tip->text);
         return m_result;
@@ -110,8 +112,9 @@ private:
         const auto make = [&] {
             const QDate date = m_todayDate.addDays(*distance);
             // The lines of today tell the age for any year but 0, those to come for a year of 1
-            // or more.
-            const bool known = *distance == 0 ? r.year != 0 : r.year >= 1;
+            // or more. A year after today's is no year of birth (a slip of the keyboard): no age.
+            const bool known =
+                (*distance == 0 ? r.year != 0 : r.year >= 1) && r.year <= m_today.year;
             const auto age = known ? std::optional<qint64>(date.year() - r.year) : std::nullopt;
             const QString name = r.name.toString();
             return Reminder{.kind = Reminder::Kind::Birthday,
@@ -188,8 +191,7 @@ std::optional<DatedRecord> datedRecord(const RawRecord &raw)
 ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,
                          const Settings &settings, int lookAhead)
 {
-    const QString text = decodeDataFile(fileContents);
-    return Pass(today, settings, lookAhead).run(text);
+    return Pass(today, settings, lookAhead).run(fileContents);
 }
 
 QString moreLinesLine(qsizetype count)
