@@ -541,11 +541,8 @@ void Config::Command5_Click()
             return;
         accepted = written.current;
     }
-    m_state.settings = settings;
-    // The window is done with before anyone hears of the save: what the save starts may wait
-    // in an event loop of its own, where this window must not be in use.
     close();
-    emit saved();
+    emit saved(settings);
 }
 
 void Config::Command6_Click()

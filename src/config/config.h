@@ -28,8 +28,8 @@ class QTabWidget;
 // The configuration window: browses and edits both tables and the start-up options, and writes
 // the data file. Every opening is a new window that reloads the tables from the file into tables
 // of its own, so edits that are not saved are dropped when it closes, and nothing else (a pass of
-// the main window) can change what it edits. The settings it shows come from the shared state,
-// which changes only when a save succeeds. It deletes itself once closed.
+// the main window) can change what it edits. The settings it shows come from the shared state;
+// those it saved go out with saved(). It deletes itself once closed.
 class Config : public QWidget
 {
     Q_OBJECT
@@ -52,10 +52,8 @@ public:
     const EntryTable &appointments() const { return m_appointmentTable; }
 
 signals:
-    // The data file was written. Emitted once the window has closed, as the last thing its save
-    // handler does: connect it queued, so that what it starts (the main window's pass, with its
-    // start-up display) runs after the handler has returned and the window is gone.
-    void saved();
+    // The data file was written with these settings; the window has closed.
+    void saved(const Settings &settings);
 
 protected:
     void showEvent(QShowEvent *event) override;

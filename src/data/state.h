@@ -25,9 +25,4 @@ struct KelboState {
     // Why the data file cannot be saved (or read) at the moment; empty when it can. The
     // configuration window then keeps saving off and says why.
     QString saveBlocked;
-
-    QString TrayTip = NoAppointmentTip;
-    bool SoundPlayed = false;
-    bool StartupDone = false;
-    bool HideRequested = false;
 };

@@ -26,8 +26,7 @@ void ConfigurationOpener::open()
 {
     if (!m_window) {
         m_window = new Config(m_state, m_messages, m_clock);
-        connect(m_window, &Config::saved, &m_principal, &Principal::refreshLists,
-                Qt::QueuedConnection);
+        connect(m_window, &Config::saved, &m_principal, &Principal::settingsSaved);
         // While it is open, the main window leaves changes of the file on disk for later.
         m_principal.setConfigurationOpen(true);
         connect(m_window, &QObject::destroyed, &m_principal,

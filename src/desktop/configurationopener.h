@@ -12,9 +12,8 @@ struct KelboState;
 
 // Opens the configuration window whenever the main window asks for it (its "&Configuration", the
 // tray menu, the first run): one window at a time, brought forward (restored when minimised) when
-// it is already open, each new one loading the data file afresh. After a save, the main window's
-// pass runs from the event loop once the configuration window has closed and its handler has
-// returned, so that the pass's start-up display never waits inside a handler of that window.
+// it is already open, each new one loading the data file afresh. The settings a window saved go to
+// the main window, whose pass then shows the file.
 class ConfigurationOpener : public QObject
 {
     Q_OBJECT

@@ -83,11 +83,9 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
         *busy = configuration.window() && configuration.window()->isVisible();
     });
     QObject::connect(&instance, &SingleInstance::reloadRequested, &principal,
-                     &Principal::refreshLists, Qt::QueuedConnection);
+                     &Principal::refreshLists);
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
-    // Closing the main window is "Quitter": the tray icon goes, a start-up wait ends.
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &principal, &QWidget::close);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
     QTimer::singleShot(0, &principal, &Principal::Form_Load);
 

@@ -26,7 +26,6 @@
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -36,7 +35,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -122,7 +120,7 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_state(state), m_messages(messages), m_alerts(alerts), m_clock(clock), m_tray(tray),
-      m_notifications(notifications), m_announcer(notifications, this)
+      m_notifications(notifications), m_trayTip(NoAppointmentTip), m_announcer(notifications, this)
 {
     // A window to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Window);
@@ -153,6 +151,17 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     connect(m_fileWatch, &DataFileWatch::changed, this, &Principal::dataFileChanged);
     connect(m_fileWatch, &DataFileWatch::conflictCopiesFound, this,
             &Principal::conflictCopiesFound);
+}
+
+Principal::~Principal()
+{
+    // A tune heard later calls nothing that is gone.
+    if (m_display == Display::Tune)
+        m_alerts.whenTuneHeard([] {});
+    // The control holding the keyboard lets go of it while every control is whole: its focus
+    // ring draws it as it goes.
+    if (QWidget *focused = focusWidget(); focused && focused != this)
+        focused->clearFocus();
 }
 
 void Principal::createControls()
@@ -221,6 +230,18 @@ void Principal::createControls()
     Timer1->setInterval(AnimationIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &Principal::Timer1_Timer);
 
+    m_displayTimer = new QTimer(this);
+    m_displayTimer->setObjectName(QStringLiteral("StartupDisplay"));
+    m_displayTimer->setSingleShot(true);
+    // A coarse timer may end a 5 second display a quarter of a second early.
+    m_displayTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_displayTimer, &QTimer::timeout, this, [this] {
+        if (m_display == Display::Tune)
+            showStartupDisplay();
+        else
+            endStartupDisplay();
+    });
+
     edition = new QMenu(this);
     edition->setObjectName(QStringLiteral("edition"));
     QAction *configuration = edition->addAction(QStringLiteral("Configuration"));
@@ -268,9 +289,18 @@ void Principal::layOut()
 
 void Principal::Form_Load()
 {
+    m_starting = true;
     refreshLists();
-    if (m_ending)
+    if (!displayOn())
+        finishStart();
+}
+
+// The rest of the start, once the start-up display is over or did not come.
+void Principal::finishStart()
+{
+    if (!m_starting)
         return;
+    m_starting = false;
     setUpTray();
     announce();
     m_fileWatch->start(m_state.store.path());
@@ -283,7 +313,7 @@ void Principal::refreshLists()
     emptyList(List2);
     emptyList(List3);
     setWindowTitle(QStringLiteral("Kelbo"));
-    m_state.TrayTip = NoAppointmentTip;
+    m_trayTip = NoAppointmentTip;
     const QDate today = m_clock.today();
     m_dayWatch->passMade(today);
 
@@ -300,11 +330,11 @@ void Principal::refreshLists()
         if (m_absence.ranBefore()) {
             m_waitingForFile = true;
             m_state.settings = Settings::defaults();
-            m_state.TrayTip = WaitingForFileTip;
-            m_tray.setTip(m_state.TrayTip);
+            m_trayTip = WaitingForFileTip;
+            m_tray.setTip(m_trayTip);
             return;
         }
-        m_tray.setTip(m_state.TrayTip);
+        m_tray.setTip(m_trayTip);
         firstRun();
         return;
     }
@@ -326,9 +356,9 @@ void Principal::refreshLists()
         if (file.state == DataReading::State::Gone)
             reportGone(file.path);
     } else {
-        m_tray.setTip(m_state.TrayTip);
+        m_tray.setTip(m_trayTip);
         // Nothing read: a first display with the settings of a first run.
-        if (!m_state.StartupDone)
+        if (m_display == Display::NotYet)
             m_state.settings = Settings::defaults();
     }
     reportAccess(access, unread);
@@ -382,7 +412,7 @@ void Principal::reportAccess(const DataAccess &access, const QString &unreadLine
         what + QStringLiteral("\n\nKelbo démarre quand même : il montre ce qu'il a pu lire, mais "
                               "l'enregistrement de la configuration est désactivé.");
     qWarning("%s", qPrintable(text));
-    if (!m_state.StartupDone && m_state.settings.showsAtStartup())
+    if (m_display == Display::NotYet && m_state.settings.showsAtStartup())
         showCentered();
     m_messages.inform(isVisible() ? this : nullptr, text, QMessageBox::Warning);
 }
@@ -393,8 +423,8 @@ void Principal::applyScan(const ScanResult &result, const QDate &today, Pass pas
     fillList(List1, shownLines(result.List1, result.List1More));
     fillList(List2, shownLines(result.List2, result.List2More));
     fillList(List3, shownLines(result.List3, result.List3More));
-    m_state.TrayTip = result.TrayTip;
-    m_tray.setTip(m_state.TrayTip);
+    m_trayTip = result.TrayTip;
+    m_tray.setTip(m_trayTip);
     const QStringList news = m_announcements.take(today, linesOfToday(result));
     // A pass that follows another program's change rings only for an appointment of today that
     // the user has not heard yet that day: a sync of something else stays silent.
@@ -530,7 +560,8 @@ void Principal::dataFileChanged()
     m_state.DataFilePath = file.path;
     m_goneReported = false;
     // A file that comes while a first run has no window open is shown without the display.
-    m_state.StartupDone = true;
+    if (m_display == Display::NotYet)
+        m_display = Display::Ended;
     emptyList(List1);
     emptyList(List2);
     emptyList(List3);
@@ -541,6 +572,12 @@ void Principal::dataFileChanged()
     noteAbsence(file.bytes, today);
     applyScan(result, today, Pass::FileChanged);
     reportAccess(store.access(), QString());
+}
+
+void Principal::settingsSaved(const Settings &settings)
+{
+    m_state.settings = settings;
+    refreshLists();
 }
 
 void Principal::setConfigurationOpen(bool open)
@@ -589,11 +626,11 @@ void Principal::conflictCopiesFound(const QStringList &found)
 void Principal::birthdayAlert(const QDate &today)
 {
     if (m_tuneDay != today)
-        m_state.SoundPlayed = false;
+        m_tunePlayed = false;
     m_tuneDay = today;
-    if (!m_state.SoundPlayed && QFileInfo(soundSwitchPath()).isFile())
+    if (!m_tunePlayed && QFileInfo(soundSwitchPath()).isFile())
         m_alerts.playBirthdaySound();
-    m_state.SoundPlayed = true;
+    m_tunePlayed = true;
     if (!Timer1->isActive())
         Timer1->start();
 }
@@ -621,62 +658,50 @@ void Principal::installSoundSwitch()
 // delay when the settings ask for it), then the window hides. Later passes only refresh.
 void Principal::startupDisplay()
 {
-    if (m_state.StartupDone)
+    if (m_display != Display::NotYet)
         return;
-    m_state.StartupDone = true;
-    if (m_state.settings.showsAtStartup()) {
-        waitForTheTune();
-        showCentered(Showing::Quietly);
-        startupWait();
+    if (!m_state.settings.showsAtStartup()) {
+        endStartupDisplay();
+        return;
     }
-    m_state.HideRequested = false;
+    // The window comes with the birthday tune, as the tune begins, but never waits more than
+    // TuneLeadMs for it: a sound server that is slow or hangs holds the window up that long at
+    // most.
+    m_display = Display::Tune;
+    m_alerts.whenTuneHeard([this] { showStartupDisplay(); });
+    if (m_display == Display::Tune)
+        m_displayTimer->start(TuneLeadMs);
+}
+
+// The window stays StartupDelay seconds, answering the user.
+void Principal::showStartupDisplay()
+{
+    if (m_display != Display::Tune)
+        return;
+    // A tune heard later calls nothing.
+    m_alerts.whenTuneHeard([] {});
+    m_display = Display::Shown;
+    showCentered(Showing::Quietly);
+    m_displayTimer->start(m_state.settings.startupDelaySeconds() * 1000);
+}
+
+void Principal::endStartupDisplay()
+{
+    if (m_display == Display::Tune)
+        m_alerts.whenTuneHeard([] {});
+    m_displayTimer->stop();
+    m_display = Display::Ended;
     if (canHideIntoTray())
         hide();
     else
         m_keptForTray = isVisible();
-}
-
-// The window comes with the birthday tune, as the tune begins, but never waits more than
-// TuneLeadMs for it: a sound server that is slow or hangs holds the window up that long at most.
-void Principal::waitForTheTune()
-{
-    QEventLoop loop;
-    bool heard = false;
-    QPointer<QEventLoop> waiting(&loop);
-    m_alerts.whenTuneHeard([&heard, waiting] {
-        heard = true;
-        if (waiting)
-            waiting->quit();
-    });
-    if (heard)
-        return;
-    QTimer::singleShot(TuneLeadMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    // A tune heard later calls nothing that is gone.
-    m_alerts.whenTuneHeard([] {});
-}
-
-// Waits StartupDelay seconds while the window answers the user; "&Masquer" ends it early.
-void Principal::startupWait()
-{
-    if (m_state.HideRequested)
-        return;
-    QEventLoop loop;
-    QTimer delay;
-    delay.setSingleShot(true);
-    // A coarse timer may end a 5 second wait a quarter of a second early.
-    delay.setTimerType(Qt::PreciseTimer);
-    connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
-    delay.start(m_state.settings.startupDelaySeconds() * 1000);
-    m_wait = &loop;
-    loop.exec();
-    m_wait = nullptr;
+    finishStart();
 }
 
 void Principal::setUpTray()
 {
     m_trayStarted = true;
-    switch (m_tray.setup(m_state.TrayTip)) {
+    switch (m_tray.setup(m_trayTip)) {
     case Modicone::Setup::Done:
     case Modicone::Setup::Waiting: // the window stays up if it is; the tray says what follows
         return;
@@ -871,8 +896,8 @@ void Principal::Command1_Click()
     emit configurationRequested();
 }
 
-// "&Masquer": hides the window into the tray and ends a start-up wait in progress. Without a tray
-// to hide into, the window goes to the taskbar, minimised, so that something stays to bring it
+// "&Masquer": hides the window into the tray and ends the start-up display in progress. Without a
+// tray to hide into, the window goes to the taskbar, minimised, so that something stays to bring it
 // back.
 void Principal::Command2_Click()
 {
@@ -885,17 +910,18 @@ void Principal::Command2_Click()
     }
     m_keptForTray = false;
     m_tray.add();
-    m_state.HideRequested = true;
-    if (m_wait)
-        m_wait->quit();
+    if (displayOn())
+        endStartupDisplay();
 }
 
 void Principal::Quitter_Click()
 {
-    m_ending = true;
     m_tray.remove();
-    if (m_wait)
-        m_wait->quit();
+    // The program ends: the start goes no further.
+    m_starting = false;
+    m_displayTimer->stop();
+    if (m_display == Display::Tune)
+        m_alerts.whenTuneHeard([] {});
     emit quitRequested();
 }
 

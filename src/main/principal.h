@@ -15,7 +15,6 @@ class DayWatch;
 class Messages;
 class Modicone;
 class Notifications;
-class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -25,6 +24,7 @@ class QTimer;
 struct DataAccess;
 struct KelboState;
 struct ScanResult;
+struct Settings;
 
 // The main window: it applies each reminder pass (the three lists, the tray icon's tooltip and
 // candle, the tune, the beep, the desktop notification of today's reminders and the one of what
@@ -47,10 +47,18 @@ public:
 
     Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
               Modicone &tray, Notifications &notifications, QWidget *parent = nullptr);
+    ~Principal() override;
 
-    // The start of the program: the credit line, the first pass (with its start-up display)
-    // and the tray icon. Call it once the event loop runs.
+    // The start of the program: the first pass (with its start-up display), then, once that
+    // display has ended, the tray icon, what waited to be told and the watch of the data file.
+    // Call it once the event loop runs; it returns at once, the display going on in the loop.
     void Form_Load();
+
+    // The start has begun and not finished: the start-up display is on, or the tray icon waits
+    // for its end.
+    bool isStarting() const { return m_starting; }
+    // The start-up display has come and gone, or a pass made sure that it never comes.
+    bool startupDisplayEnded() const { return m_display == Display::Ended; }
 
     // The factor applied to the window's twips, chosen so that every text fits.
     double scaleFactor() const { return m_scale; }
@@ -64,6 +72,10 @@ public slots:
     // first complete pass, the start-up display. Without a data file, the first run: default
     // settings and the configuration window.
     void refreshLists();
+
+    // The configuration window saved the data file with these settings: they are the program's
+    // from now on, and a pass shows the file.
+    void settingsSaved(const Settings &settings);
 
     // The configuration window opened or closed. While it is open, a change of the data file on
     // disk waits: its save asks what to do about it. Once it has closed, the file is read again
@@ -97,9 +109,19 @@ private:
     void birthdayAlert(const QDate &today);
     void firstRun();
     void installSoundSwitch();
+    // The start-up display: the first complete pass begins it; the window comes as the birthday
+    // tune begins, stays the start-up delay, then hides; "&Masquer" ends it early.
+    enum class Display {
+        NotYet, // no complete pass yet
+        Tune,   // waiting (TuneLeadMs at most) for the birthday tune to begin
+        Shown,  // the window is up for the start-up delay
+        Ended,  // over, or passed over
+    };
     void startupDisplay();
-    void waitForTheTune();
-    void startupWait();
+    void showStartupDisplay();
+    void endStartupDisplay();
+    bool displayOn() const { return m_display == Display::Tune || m_display == Display::Shown; }
+    void finishStart();
     void setUpTray();
     void trayFailed(const QString &error, const QString &informativeText = QString());
     void trayMissing();
@@ -138,18 +160,19 @@ private:
     Notifications &m_notifications;
 
     // The controls, named as tests, scripts and the object names know them (findChild<>("List1")).
-    QGroupBox *Frame1;     // "Anniversaire à souhaiter"
-    QListWidget *List1;    // birthdays of the next fourteen days
-    QGroupBox *Frame2;     // "Aujourd'hui c'est l'anniversaire de"
-    QListWidget *List2;    // birthdays of today
-    QGroupBox *Frame3;     // "R.D.V."
-    QListWidget *List3;    // appointments of today and the next fourteen days
-    QPushButton *Command2; // "&Masquer"
-    QPushButton *Command1; // "&Configuration"
-    QLabel *Label1;        // the credit line, "Kelbo <version> — anniversaires et rendez-vous"
-    QTimer *Timer1;        // the candle's animation step, every half second on a birthday
-    QMenu *edition;        // the tray icon's menu: "Configuration", "Quitter"
-    DayWatch *m_dayWatch;  // runs a pass when the day changes
+    QGroupBox *Frame1;      // "Anniversaire à souhaiter"
+    QListWidget *List1;     // birthdays of the next fourteen days
+    QGroupBox *Frame2;      // "Aujourd'hui c'est l'anniversaire de"
+    QListWidget *List2;     // birthdays of today
+    QGroupBox *Frame3;      // "R.D.V."
+    QListWidget *List3;     // appointments of today and the next fourteen days
+    QPushButton *Command2;  // "&Masquer"
+    QPushButton *Command1;  // "&Configuration"
+    QLabel *Label1;         // the credit line, "Kelbo <version> — anniversaires et rendez-vous"
+    QTimer *Timer1;         // the candle's animation step, every half second on a birthday
+    QTimer *m_displayTimer; // single-shot: the tune's lead, then the start-up delay
+    QMenu *edition;         // the tray icon's menu: "Configuration", "Quitter"
+    DayWatch *m_dayWatch;   // runs a pass when the day changes
     DataFileWatch *m_fileWatch; // runs a pass when another program changed the data file
 
     double m_scale = 1.0;
@@ -157,8 +180,10 @@ private:
     bool m_trayStarted = false;     // the tray set-up has run
     bool m_traySetUpFailed = false; // an error box said there is no icon
     bool m_keptForTray = false;     // the start-up display ended without a tray to hide into
-    bool m_ending = false;
-    QEventLoop *m_wait = nullptr;
+    bool m_starting = false;        // Form_Load ran; the tray set-up waits for the display's end
+    Display m_display = Display::NotYet;
+    QString m_trayTip;         // what the tray icon's tooltip says
+    bool m_tunePlayed = false; // the tune's pass of m_tuneDay has run, played or not
     Announcements m_announcements;
     Announcements m_appointmentsHeard; // today's appointments the beep has rung for
     QDate m_tuneDay;                   // the day of the pass that last met a birthday of today

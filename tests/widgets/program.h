@@ -16,7 +16,9 @@
 
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 // `trayKind` is the tray the desktop has at each look; a test may change it.
@@ -44,6 +46,27 @@ struct Program {
     DayWatch *dayWatch() { return control<DayWatch>("DayWatch"); }
 
     void tick() { QMetaObject::invokeMethod(timer1(), "timeout"); }
+
+    // The start as the program makes it, followed in the event loop to its end: the start-up
+    // display over, the tray icon set up. False when it has not ended in time (the longest
+    // start-up delay is 59 seconds).
+    bool start()
+    {
+        principal.Form_Load();
+        return QTest::qWaitFor([this] { return !principal.isStarting(); }, StartMs);
+    }
+    // The same, the start-up display cut short by "&Masquer" as soon as the window is up.
+    bool startHidden()
+    {
+        principal.Form_Load();
+        if (!QTest::qWaitFor([this] { return principal.isVisible() || !principal.isStarting(); },
+                             StartMs))
+            return false;
+        if (principal.isStarting())
+            QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+        return QTest::qWaitFor([this] { return !principal.isStarting(); }, StartMs);
+    }
+    static constexpr int StartMs = 65000;
 
     TrayPresence::Kind trayKind;
     int trayLooks = 0;

@@ -42,7 +42,7 @@ void startMainWindow(Program &w, const QString &fixtureName)
 {
     QFile::remove(dataFilePath());
     writeFile(dataFilePath(), fixture(fixtureName));
-    w.principal.Form_Load();
+    QVERIFY(w.start());
     w.principal.show();
 }
 

@@ -92,7 +92,7 @@ private slots:
     {
         QFETCH(QString, pass);
         BothWindows p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QPointer<Config> config = p.config();
         QVERIFY(config && config->isVisible());
         p.add(1, QStringLiteral("Zoé"), QStringLiteral("14"), QStringLiteral("03"),
@@ -127,13 +127,13 @@ private slots:
         QCOMPARE(saved.BirthdayTable.at(1).name.toText(), QStringLiteral("Zoé"));
         QCOMPARE(saved.AppointmentTable.count(), 1);
         QCOMPARE(saved.AppointmentTable.at(1).name.toText(), QStringLiteral("Banque"));
-        QTRY_VERIFY(p.state.StartupDone);
+        QTRY_VERIFY(p.principal.startupDisplayEnded());
     }
 
-    // The first save: the configuration window closes and its handler returns before the pass
-    // that follows makes the start-up display. During that display the user can open the window
-    // again and leave it, by its button or its close box, or save once more: each runs to its
-    // end, with no window used after it is gone.
+    // The first save: the configuration window closes, then the pass that follows begins the
+    // start-up display, and the click returns while the display goes on. During that display the
+    // user can open the window again and leave it, by its button or its close box, or save once
+    // more: each runs to its end, with no window used after it is gone.
     void firstSaveClosesBeforeTheDisplay_data()
     {
         QTest::addColumn<QString>("during");
@@ -146,19 +146,19 @@ private slots:
     {
         QFETCH(QString, during);
         BothWindows p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QPointer<Config> first = p.config();
         QVERIFY(first);
         p.add(1, QStringLiteral("Zoé"), QStringLiteral("12"), QStringLiteral("03"),
               QStringLiteral("1990"));
         control<QScrollBar>(first, "HScroll3")->setValue(1);
 
-        bool firstGoneAtTheDisplay = false;
+        bool firstClosedAtTheDisplay = false;
         bool duringDone = false;
         bool secondIsNew = false;
         QPointer<Config> second;
         OnShow atTheDisplay(&p.principal, [&] {
-            firstGoneAtTheDisplay = !first;
+            firstClosedAtTheDisplay = !first || !first->isVisible();
             // A moment into the display, the user opens the window again from the main window.
             QTimer::singleShot(100, &p.principal, [&] {
                 QVERIFY(p.principal.isVisible());
@@ -180,14 +180,14 @@ private slots:
 
         p.messages.answer({true});
         control<QPushButton>(first, "Command5")->click();
-        // The click is over: the window is closed, the display has not begun.
+        // The click is over: the window is closed, the display has begun and goes on.
         QVERIFY(!first || !first->isVisible());
-        QVERIFY(!p.state.StartupDone);
-        QVERIFY(!p.principal.isVisible());
+        QVERIFY(p.principal.isVisible());
+        QVERIFY(!p.principal.startupDisplayEnded());
 
-        QTRY_VERIFY(p.state.StartupDone);
+        QTRY_VERIFY(p.principal.startupDisplayEnded());
         QTRY_VERIFY(duringDone);
-        QVERIFY(firstGoneAtTheDisplay);
+        QVERIFY(firstClosedAtTheDisplay);
         QVERIFY(secondIsNew);
         QTRY_VERIFY(!second);
         QTRY_VERIFY(!p.principal.isVisible());
@@ -230,7 +230,7 @@ private slots:
         // Midnight brings the fixture's day; the other passes run on it.
         const bool midnight = pass == QLatin1String("midnight");
         p.clock.date = midnight ? Today.addDays(-1) : Today;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
         QVERIFY(QTest::qWaitForWindowExposed(&p.principal));
 
@@ -288,7 +288,7 @@ private slots:
         QDir().mkpath(kelboFolder());
         writeFile(dataFilePath(), fixture(QStringLiteral("window-lists.ini")));
         BothWindows p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
         const auto open = [&] {
             if (from == QLatin1String("Command1"))

@@ -34,7 +34,7 @@ class TestConfigSave : public QObject
 
 private:
     // Answers Yes to the save question and checks that the window saved, closed, and only then
-    // told the main window, so that the pass that follows never runs inside the window's handler.
+    // handed back the settings it saved.
     static void saveWithYes(ConfigHarness &h)
     {
         h.saveWithYes();
@@ -148,8 +148,9 @@ private slots:
         h.open(fixtureName);
         // What the main window's pass finds once the file is written.
         ScanResult pass;
-        QObject::connect(h.window, &Config::saved,
-                         [&] { pass = ScanReminders(readAll(h.path()), Today, h.state.settings); });
+        QObject::connect(h.window, &Config::saved, [&](const Settings &settings) {
+            pass = ScanReminders(readAll(h.path()), Today, settings);
+        });
         saveWithYes(h);
         QCOMPARE(readAll(h.path()), fixture(fixtureName));
         QCOMPARE(pass.List1,
@@ -184,9 +185,9 @@ private slots:
 
         const QByteArray bytes = readAll(h.path());
         QVERIFY2(bytes.contains(written), bytes.constData());
-        QCOMPARE(h.state.settings.StartupDelay, Cell(delay));
-        QCOMPARE(h.state.settings.ShowAtStartup, Cell(visible ? 1 : 0));
-        QCOMPARE(h.state.settings.Active, Cell(disabled ? 0 : 1));
+        QCOMPARE(h.savedSettings.StartupDelay, Cell(delay));
+        QCOMPARE(h.savedSettings.ShowAtStartup, Cell(visible ? 1 : 0));
+        QCOMPARE(h.savedSettings.Active, Cell(disabled ? 0 : 1));
     }
 
     // A first run, down to the bytes of the data file's format: the delay set to 0, two birthdays

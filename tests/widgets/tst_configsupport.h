@@ -95,6 +95,7 @@ public:
     QPointer<Config> window;
     int savedCount = 0;
     bool visibleWhenSaved = false;
+    Settings savedSettings; // what the last save handed back
 
     ~ConfigHarness() { delete window; }
 
@@ -126,8 +127,9 @@ public:
     {
         delete window;
         window = new Config(state, messages, clock);
-        QObject::connect(window, &Config::saved, window, [this] {
+        QObject::connect(window, &Config::saved, window, [this](const Settings &settings) {
             ++savedCount;
+            savedSettings = settings;
             visibleWhenSaved = window && window->isVisible();
         });
         window->show();

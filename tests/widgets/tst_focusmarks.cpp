@@ -75,7 +75,7 @@ private slots:
         QApplication::setPalette(namedPalette(paletteName));
         writeFile(dataFilePath(), fixture(QStringLiteral("window-lists.ini")));
         Program w;
-        w.principal.Form_Load();
+        QVERIFY(w.start());
         w.principal.show();
         QVERIFY(activate(&w.principal));
         auto *box = w.list(qPrintable(list));
@@ -182,7 +182,7 @@ private slots:
         QApplication::setPalette(namedPalette(paletteName));
         writeFile(dataFilePath(), fixture(QStringLiteral("window-lists.ini")));
         Program w;
-        w.principal.Form_Load();
+        QVERIFY(w.start());
         w.principal.show();
         QVERIFY(activate(&w.principal));
         auto *hide = w.control<QPushButton>("Command2");

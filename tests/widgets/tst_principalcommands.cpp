@@ -41,7 +41,7 @@ private slots:
         QFETCH(QStringList, texts);
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.principal.show();
         QListWidget *box = p.list(qPrintable(list));
         const QPoint at = row >= 0 ? centreOfLine(box, row) : belowTheLines(box);
@@ -63,7 +63,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-long-lines.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.principal.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.principal));
         int cut = 0;
@@ -101,7 +101,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-long-lines.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.principal.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.principal));
         QWidget other;
@@ -122,19 +122,22 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
         QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
         QVERIFY(!p.principal.isVisible());
         QVERIFY(p.tray.trayIcon().isVisible());
-        QVERIFY(p.state.HideRequested);
+        // The display is over: a later pass leaves the window hidden.
+        VisibilityLog log(&p.principal);
+        p.principal.refreshLists();
+        QVERIFY(log.events.isEmpty());
     }
 
     void configurationCommand()
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.principal.show();
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         QTest::mouseClick(p.control<QPushButton>("Command1"), Qt::LeftButton);
@@ -146,7 +149,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.principal.show();
         QSignalSpy quit(&p.principal, &Principal::quitRequested);
         QVERIFY(p.principal.close());
@@ -163,7 +166,7 @@ private slots:
         QTimer::singleShot(200, &p.principal, [&] { p.principal.close(); });
         QElapsedTimer clock;
         clock.start();
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QVERIFY(clock.elapsed() < 10000);
         QCOMPARE(quit.count(), 1);
         QVERIFY(!p.tray.isSetUp());

@@ -91,7 +91,7 @@ private slots:
         installSoundSwitch();
         Program p;
         p.clock.date = start;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         const QStringList List1Before = lines(p.list("List1"));
         p.tick();
         p.tick();
@@ -126,7 +126,7 @@ private slots:
     {
         Program p;
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.clock.date = Today.addDays(1);
         p.dayWatch()->check();
         QCOMPARE(configuration.count(), 1);
@@ -257,7 +257,7 @@ private slots:
         Program p(trayAvailable);
         p.notifications.service = service;
         p.clock.date = firstDay;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(sentMessages(p.notifications), sentFirst);
 
         p.notifications.sent.clear();
@@ -335,7 +335,7 @@ private slots:
             Program p;
             p.notifications.service = service;
             p.clock.date = starts.at(i);
-            p.principal.Form_Load();
+            QVERIFY(p.start());
             for (const QString &message : sentMessages(p.notifications))
                 all.append(QString::number(i + 1) + u' ' + message);
             QCOMPARE(readLastPass(lastPassPath()), starts.at(i));
@@ -355,30 +355,27 @@ private slots:
             QTimer::singleShot(100, &p.principal, [&p] {
                 p.edition()->findChild<QAction *>(QStringLiteral("Quitter"))->trigger();
             });
-            p.principal.Form_Load();
+            QVERIFY(p.start());
             QVERIFY(p.notifications.sent.isEmpty());
         }
         QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-8));
         {
             Program p(false);
-            p.state.HideRequested = true; // no start-up wait
-            p.principal.Form_Load();
+            QVERIFY(p.start());
             p.principal.refreshLists();
             QVERIFY(p.notifications.sent.isEmpty());
         }
         QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-8));
         {
             Program p;
-            p.state.HideRequested = true;
-            p.principal.Form_Load();
+            QVERIFY(p.startHidden());
             QCOMPARE(sentMessages(p.notifications).filter("Pendant votre absence").size(), 1);
             p.principal.refreshLists();
             QCOMPARE(sentMessages(p.notifications).filter("Pendant votre absence").size(), 1);
         }
         QCOMPARE(readLastPass(lastPassPath()), Today);
         Program p;
-        p.state.HideRequested = true;
-        p.principal.Form_Load();
+        QVERIFY(p.startHidden());
         QCOMPARE(sentMessages(p.notifications).filter("Pendant votre absence").size(), 0);
     }
 
@@ -430,7 +427,7 @@ private slots:
             p.trayKind = TrayPresence::Kind::StatusNotifier;
         p.tray.setGrace(GraceMs);
         p.notifications.hangs = hangs;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QVERIFY(p.notifications.desktopCalls > 0);
         if (hangs) {
             // Nothing is shown while the service may still answer.
@@ -511,7 +508,7 @@ private slots:
         for (qsizetype i = 0; i < starts.size(); ++i) {
             Program p;
             p.clock.date = starts.at(i);
-            p.principal.Form_Load();
+            QVERIFY(p.start());
             QTest::qWait(50); // the box waits for the event loop
             QCOMPARE(sentMessages(p.notifications), told.at(i));
             QVERIFY(p.messages.shown.size() <= 1);
@@ -536,7 +533,7 @@ private slots:
         writeAbsenceFile();
         Program p(false);
         p.clock.date = Today.addDays(-10);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QVERIFY(p.notifications.sent.isEmpty());
         QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-10));
 
@@ -564,7 +561,7 @@ private slots:
         installDataFile(QStringLiteral("window-lists.ini"), 1);
         Program p;
         QTimer::singleShot(200, &p.principal, [&] { p.principal.refreshLists(); });
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.notifications.sent.size(), 1);
         QVERIFY(p.notifications.sent.first().tray);
     }

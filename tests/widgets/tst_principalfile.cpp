@@ -187,7 +187,7 @@ private slots:
         }
         Program p;
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(shown(p), AtStartShown);
         p.notifications.sent.clear();
         QSignalSpy looks(fileWatch(p), &DataFileWatch::changed);
@@ -237,7 +237,7 @@ private slots:
         const QByteArray dentist = watchedFile({"20|03|1990|Alice"}, {"12|03|2026|Dentiste"});
         writeFile(dataFilePath(), dentist);
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.alerts.beeps, 1);
         QSignalSpy looks(fileWatch(p), &DataFileWatch::changed);
 
@@ -268,7 +268,7 @@ private slots:
         installDataFile(QStringLiteral("window-lists.ini"), 1);
         Program p;
         QTimer::singleShot(100, &p.principal, [] { renameOver(dataFilePath(), MoreToday); });
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QTRY_COMPARE_WITH_TIMEOUT(shown(p), MoreTodayShown, 5000);
     }
 
@@ -279,7 +279,7 @@ private slots:
         writeFile(dataFilePath(), AtStart);
         Program p;
         ConfigurationOpener opener(p.state, p.messages, p.clock, p.principal);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.notifications.sent.clear();
         p.control<QPushButton>("Command1")->click();
         QPointer<Config> config = opener.window();
@@ -388,7 +388,7 @@ private slots:
             writeFile(QDir(kelboFolder()).filePath(name), MoreToday);
         Program p;
         p.notifications.service = service;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.notifications.sent.clear();
         QSignalSpy looks(fileWatch(p), &DataFileWatch::changed);
         const auto looked = [&] {
@@ -415,7 +415,7 @@ private slots:
         const auto start = [](QStringList &told) {
             Program p;
             QSignalSpy found(fileWatch(p), &DataFileWatch::conflictCopiesFound);
-            p.principal.Form_Load();
+            QVERIFY(p.start());
             QTRY_VERIFY_WITH_TIMEOUT(found.count() > 0, 5000);
             QCoreApplication::processEvents();
             told = sentMessages(p.notifications).filter(QStringLiteral("conflit"));
@@ -450,7 +450,7 @@ private slots:
             QDir(syncedFolder()).filePath(QStringLiteral("Kelbconf.sync-conflict-1-2-X.ini"));
         writeFile(copy, MoreToday);
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.notifications.sent.clear();
         QTRY_VERIFY_WITH_TIMEOUT(!p.notifications.sent.isEmpty(), 5000);
         QCOMPARE(p.notifications.sent.first().title, QStringLiteral("Kelbo : copie en conflit"));
@@ -477,7 +477,7 @@ private slots:
         writeFile(dataFilePath(), AtStart);
         Program p;
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(shown(p), AtStartShown);
         QVERIFY(!QFileInfo::exists(soundSwitchPath()));
         p.notifications.sent.clear();
@@ -524,7 +524,7 @@ private slots:
         writeFile(dataFilePath(), AtStart);
         Program p;
         ConfigurationOpener opener(p.state, p.messages, p.clock, p.principal);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         const QString elsewhere = QDir::cleanPath(kelboFolder() + QStringLiteral("/../ailleurs"));
         QFile::remove(elsewhere);
         QVERIFY(QFile::rename(dataFilePath(), elsewhere));
@@ -567,18 +567,18 @@ private slots:
         Program p;
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         VisibilityLog log(&p.principal);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(configuration.count(), 0);
         QVERIFY(!QFileInfo::exists(soundSwitchPath()));
         QCOMPARE(p.tray.record().szTip.trimmed(), Principal::WaitingForFileTip);
-        QVERIFY(!p.state.StartupDone);
+        QVERIFY(!p.principal.startupDisplayEnded());
         QVERIFY(p.notifications.sent.isEmpty());
 
         // Alice's birthday was two days ago; a meeting today.
         const QByteArray late = dataFile({"10|03|1990|Alice"}, {"12|03|2026|Réunion"},
                                          QStringLiteral(" 1 \r\n 1 \r\n 1 \r\n"));
         renameOver(dataFilePath(), late);
-        QTRY_VERIFY_WITH_TIMEOUT(p.state.StartupDone, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.principal.startupDisplayEnded(), 5000);
         QCOMPARE(log.events.mid(log.events.size() - 2),
                  QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
         QCOMPARE(lines(p.list("List3")), QStringList{"Aujourd'hui dernier jour pour : Réunion"});
@@ -604,7 +604,7 @@ private slots:
         // The start-up display of a file that could not be read: ended at once.
         QTimer::singleShot(100, &p.principal,
                            [&p] { p.control<QPushButton>("Command2")->click(); });
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.messages.shown.size(), 1);
         p.notifications.sent.clear();
 
@@ -626,7 +626,7 @@ private slots:
     {
         writeFile(dataFilePath(), AtStart);
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(shown(p), AtStartShown);
         QSignalSpy looks(fileWatch(p), &DataFileWatch::changed);
 

@@ -91,7 +91,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.principal.windowTitle(), QStringLiteral("Kelbo"));
         QCOMPARE(lines(p.list("List1")),
                  QStringList({"Dans 3 jours, on fetera les 56 ans de Marie",
@@ -102,7 +102,8 @@ private slots:
         QCOMPARE(lines(p.list("List3")),
                  QStringList({"Aujourd'hui dernier jour pour : Dentiste",
                               "Plus que 8 jours pour : Réunion <i>annuelle</i>"}));
-        QCOMPARE(p.state.TrayTip, QStringLiteral("Aujourd'hui dernier jour pour : Dentiste"));
+        QCOMPARE(p.tray.record().szTip.trimmed(),
+                 QStringLiteral("Aujourd'hui dernier jour pour : Dentiste"));
         QCOMPARE(p.state.DataFilePath, dataFilePath());
         QVERIFY(p.messages.shown.isEmpty());
     }
@@ -124,7 +125,7 @@ private slots:
                            QStringLiteral(" 0 \r\n 1 \r\n 1 \r\n")));
         Program p;
         p.notifications.service = true;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         const auto check = [&p] {
             const QStringList list1 = lines(p.list("List1"));
             QCOMPARE(list1.size(), MaxListLines + 1);
@@ -139,8 +140,9 @@ private slots:
             QCOMPARE(list3.size(), MaxListLines + 1);
             QCOMPARE(list3.at(MaxListLines - 1), QStringLiteral("Plus que 5 jours pour : RDV 500"));
             QCOMPARE(list3.last(), QStringLiteral("… et 201 autres"));
-            QCOMPARE(p.state.TrayTip, QStringLiteral("Aujourd'hui dernier jour pour : Impôts"));
-            QCOMPARE(shownText(p.tray.trayIcon().toolTip()), p.state.TrayTip);
+            const QString tip = QStringLiteral("Aujourd'hui dernier jour pour : Impôts");
+            QCOMPARE(p.tray.record().szTip.trimmed(), tip);
+            QCOMPARE(shownText(p.tray.trayIcon().toolTip()), tip);
         };
         check();
         QCOMPARE(p.alerts.beeps, 1);
@@ -192,7 +194,7 @@ private slots:
             afterTab = QApplication::focusWidget();
             p.principal.setFocus();
         });
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(holder, &p.principal);
         QCOMPARE(configuration.count(), 0);
         QCOMPARE(afterTab, p.control("Command1"));
@@ -231,12 +233,11 @@ private slots:
         QTimer::singleShot(300, &p.principal, [&] { visibleDuringWait = p.principal.isVisible(); });
         QElapsedTimer clock;
         clock.start();
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         const qint64 elapsed = clock.elapsed();
 
         QVERIFY(!p.principal.isVisible());
-        QVERIFY(p.state.StartupDone);
-        QVERIFY(!p.state.HideRequested);
+        QVERIFY(p.principal.startupDisplayEnded());
         if (shown) {
             QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
             QVERIFY(elapsed >= delay * 1000 - 50);
@@ -259,10 +260,10 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QVERIFY2(clock.elapsed() < 10000, "the wait did not end on \"&Masquer\"");
         QVERIFY(!p.principal.isVisible());
-        QVERIFY(!p.state.HideRequested);
+        QVERIFY(p.principal.startupDisplayEnded());
         QVERIFY(p.tray.isSetUp());
     }
 
@@ -276,7 +277,7 @@ private slots:
             p.clock.date = Today.addDays(1);
             p.principal.refreshLists();
         });
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
         QCOMPARE(lines(p.list("List3")),
                  QStringList({"Plus que 7 jours pour : Réunion <i>annuelle</i>"}));
@@ -286,7 +287,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         VisibilityLog log(&p.principal);
         p.clock.date = Today.addDays(1);
         p.principal.refreshLists();
@@ -302,14 +303,14 @@ private slots:
         p.state.settings = Settings{Cell(9), Cell(0), Cell(0)};
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         VisibilityLog log(&p.principal);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
 
         QCOMPARE(configuration.count(), 1);
         QVERIFY(!p.principal.isVisible());
         QVERIFY(log.events.isEmpty() || log.events.last() == QEvent::Hide);
         QCOMPARE(p.state.settings, Settings::defaults());
-        QVERIFY(!p.state.StartupDone);
-        QCOMPARE(p.state.TrayTip, QStringLiteral("Aucun RDV"));
+        QVERIFY(!p.principal.startupDisplayEnded());
+        QCOMPARE(p.tray.record().szTip.trimmed(), QStringLiteral("Aucun RDV"));
         QVERIFY(p.messages.shown.isEmpty());
         QVERIFY(p.tray.isSetUp());
 
@@ -324,7 +325,7 @@ private slots:
         // The first pass that finds the file makes the start-up display.
         installDataFile(QStringLiteral("window-lists.ini"));
         p.principal.refreshLists();
-        QVERIFY(p.state.StartupDone);
+        QTRY_VERIFY(p.principal.startupDisplayEnded());
         QCOMPARE(log.events.mid(log.events.size() - 2),
                  QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
     }
@@ -334,7 +335,7 @@ private slots:
         const QString path = QDir(kelboFolder()).filePath(QStringLiteral("KELSND.WAV"));
         writeFile(path, "mine");
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QFile sound(path);
         QVERIFY(sound.open(QIODevice::ReadOnly));
         QCOMPARE(sound.readAll(), QByteArray("mine"));
@@ -346,7 +347,7 @@ private slots:
         QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be
         Program p;
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.messages.shown.size(), 1);
         QVERIFY2(p.messages.shown.first().text.startsWith(
                      QStringLiteral(
@@ -412,11 +413,10 @@ private slots:
             mode(file, 0644);
         });
         Program p;
-        // The start-up display of the test ends at once.
-        p.state.HideRequested = true;
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         VisibilityLog log(&p.principal);
-        p.principal.Form_Load();
+        // The start-up display of the test ends at once.
+        QVERIFY(p.startHidden());
 
         const QString expected =
             QString(told).replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), file);
@@ -435,7 +435,7 @@ private slots:
         QCOMPARE(lines(p.list("List1")), readable ? scan.List1 : QStringList());
         QCOMPARE(lines(p.list("List2")), readable ? scan.List2 : QStringList());
         QCOMPARE(lines(p.list("List3")), readable ? scan.List3 : QStringList());
-        QVERIFY(p.state.StartupDone);
+        QVERIFY(p.principal.startupDisplayEnded());
         QCOMPARE(log.events, QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
         QVERIFY(p.tray.isSetUp());
 
@@ -470,8 +470,7 @@ private slots:
         const QByteArray bytes = fixture(fixtureName);
         writeFile(QDir(kelboFolder()).filePath(QStringLiteral("Kelbconf.ini")), bytes);
         Program p;
-        p.state.HideRequested = true;
-        p.principal.Form_Load();
+        QVERIFY(p.startHidden());
 
         const ScanResult scan = ScanReminders(bytes, Today, Settings::defaults());
         QCOMPARE(lines(p.list("List1")), scan.List1);
@@ -500,8 +499,7 @@ private slots:
             QVERIFY(plain.open(QIODevice::WriteOnly));
         }
         Program p;
-        p.state.HideRequested = true;
-        p.principal.Form_Load();
+        QVERIFY(p.startHidden());
         QVERIFY(!p.state.saveBlocked.isEmpty());
         QVERIFY(QFile::remove(folder));
         installDataFile(QStringLiteral("window-lists.ini"));

@@ -71,12 +71,14 @@ private slots:
         if (soundSwitch)
             installSoundSwitch();
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.alerts.tunes, tunes);
-        QVERIFY(p.state.SoundPlayed);
         QCOMPARE(p.alerts.beeps, 1);
         QVERIFY(p.timer1()->isActive());
 
+        // The tune's turn of the day is over, played or not: a switch file that comes later
+        // waits for the next day.
+        installSoundSwitch();
         p.principal.refreshLists();
         QCOMPARE(p.alerts.tunes, tunes);
         QCOMPARE(p.alerts.beeps, 2);
@@ -88,18 +90,21 @@ private slots:
         installSoundSwitch();
         Program p;
         p.clock.date = Today.addDays(1);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.alerts.tunes, 0);
         QCOMPARE(p.alerts.beeps, 0);
-        QVERIFY(!p.state.SoundPlayed);
         QVERIFY(!p.timer1()->isActive());
+        // No turn of the tune was taken: the day it is due, it plays.
+        p.clock.date = Today;
+        p.principal.refreshLists();
+        QCOMPARE(p.alerts.tunes, 1);
     }
 
     void animation()
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.tray.record().IconFrame, 1);
         QCOMPARE(p.tray.trayIcon().icon().cacheKey(), p.tray.frame(1).cacheKey());
         QList<int> frames;
@@ -123,7 +128,7 @@ private slots:
             p.tick();
             frameDuringWait = p.tray.record().IconFrame;
         });
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(frameDuringWait, 0);
         QCOMPARE(p.tray.record().IconFrame, 1);
     }
@@ -167,7 +172,7 @@ private slots:
         QFETCH(QString, tip);
         writeFile(dataFilePath(), data);
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.tray.record().szTip.size(), Modicone::TipLength);
         QCOMPARE(p.tray.record().szTip.trimmed(), tip);
         QCOMPARE(shownText(p.tray.trayIcon().toolTip()), tip);
@@ -178,7 +183,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(shownText(p.tray.trayIcon().toolTip()),
                  QStringLiteral("Aujourd'hui dernier jour pour : Dentiste"));
 
@@ -196,7 +201,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QVERIFY(!p.principal.isVisible());
         QVERIFY(p.tray.trayIcon().isVisible());
 
@@ -218,7 +223,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
         QSignalSpy quit(&p.principal, &Principal::quitRequested);
 
@@ -246,7 +251,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         for (auto reason :
              {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown})
             emit p.tray.trayIcon().activated(reason);
@@ -259,7 +264,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         p.principal.show();
         p.principal.hide();
         for (int x : {Modicone::LeftButtonDown, Modicone::RightButtonDown}) {
@@ -304,7 +309,7 @@ private slots:
         Program p(false);
         p.tray.setGrace(GraceMs);
         VisibilityLog log(&p.principal);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QVERIFY(p.tray.isWaiting());
         QCOMPARE(p.messages.texts(), QStringList());
         QVERIFY(p.principal.isVisible());
@@ -334,7 +339,7 @@ private slots:
         Program p(false);
         p.tray.setGrace(GraceMs);
         QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(configuration.count(), 1);
         QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
         QVERIFY(p.principal.isVisible());
@@ -347,7 +352,7 @@ private slots:
         writeFile(dataFilePath(), bytes);
         Program p(false);
         p.tray.setGrace(GraceMs);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QVERIFY(!p.principal.isVisible());
         QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
         QVERIFY(p.principal.isVisible());
@@ -359,7 +364,7 @@ private slots:
         QStringList frames = Modicone::defaultFrameNames();
         frames[2] = QStringLiteral("no-such-frame");
         Program p(true, frames);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-C"}));
         // A tray is there: the advice for a desktop without one does not belong here.
         QCOMPARE(p.messages.shown.first().informativeText, QString());
@@ -395,7 +400,7 @@ private slots:
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p(false);
         p.tray.setGrace(graceMs);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QTRY_COMPARE(p.messages.texts(), boxes);
         QVERIFY(p.principal.isVisible());
         QCOMPARE(p.principal.windowType(), Qt::Tool);
@@ -428,7 +433,7 @@ private slots:
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p(false);
         p.tray.setGrace(GraceMs);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QTRY_COMPARE(p.messages.texts(), QStringList({"Erreur V99100-Icn-O"}));
         QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
         QVERIFY(p.principal.isMinimized());
@@ -465,7 +470,7 @@ private slots:
         QFETCH(bool, pass);
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
         QVERIFY(QTest::qWaitForWindowActive(&p.principal));
         QWidget other;
@@ -515,7 +520,7 @@ private slots:
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p(false);
         p.tray.setGrace(graceMs);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QVERIFY(p.principal.isVisible());
         QVERIFY(!p.tray.isSetUp());
         QCOMPARE(p.notifications.sent.size(), 0);
@@ -578,7 +583,7 @@ private slots:
     {
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p(false);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         const int atSetUp = p.trayLooks;
         QTest::qWait(2500);
         QVERIFY2(p.trayLooks - atSetUp >= 2 && p.trayLooks - atSetUp <= 3,
@@ -613,7 +618,7 @@ private slots:
         Program p;
         p.trayKind = kind;
         p.clock.date = Today.addDays(1);
-        p.principal.Form_Load();
+        QVERIFY(p.start());
         QCOMPARE(p.tray.kind(), kind);
         QCOMPARE(p.tray.trayIcon().toolTip(), toolTip);
         QTextDocument shown;
