@@ -9,30 +9,15 @@
 
 namespace
 {
-int codeOf(QSystemTrayIcon::ActivationReason reason)
-{
-    switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        return Modicone::LeftButtonDown;
-    case QSystemTrayIcon::Context:
-        return Modicone::RightButtonDown;
-    case QSystemTrayIcon::DoubleClick:
-        return Modicone::LeftButtonDoubleClick;
-    case QSystemTrayIcon::MiddleClick:
-        return Modicone::MiddleButtonDown;
-    case QSystemTrayIcon::Unknown:
-        break;
-    }
-    return Modicone::MouseMove;
-}
-
 constexpr int BalloonMs = 10000;
 
-// A tooltip too long for the record ends with "…" after its last whole word, the whole within
-// the record's length. A word so long that leaving it out would empty more than a quarter of the
-// room (an address, a name without blanks) is cut inside instead, never between the two halves
-// of a character beyond the Basic Multilingual Plane.
-QString fittingTip(const QString &tip)
+} // namespace
+
+// A tooltip too long ends with "…" after its last whole word, the whole within TipLength. A word
+// so long that leaving it out would empty more than a quarter of the room (an address, a name
+// without blanks) is cut inside instead, never between the two halves of a character beyond the
+// Basic Multilingual Plane.
+QString Modicone::fittingTip(const QString &tip)
 {
     if (tip.size() <= Modicone::TipLength)
         return tip;
@@ -50,7 +35,6 @@ QString fittingTip(const QString &tip)
         --end;
     return tip.left(end) + QChar(0x2026);
 }
-} // namespace
 
 Modicone::Modicone(QObject *parent) : Modicone(&TrayPresence::current, defaultFrameNames(), parent)
 {
@@ -81,21 +65,11 @@ QStringList Modicone::defaultFrameNames()
             QStringLiteral("candle4")};
 }
 
-QString Modicone::recordTip(const QString &tip)
+QString Modicone::trayToolTip(const QString &tip, TrayPresence::Kind kind)
 {
-    return fittingTip(tip).leftJustified(TipLength, u' ');
-}
-
-QString Modicone::trayToolTip(const QString &szTip, TrayPresence::Kind kind)
-{
-    // The padding is the record's; shown, it would only widen the tooltip.
-    qsizetype end = szTip.size();
-    while (end > 0 && szTip.at(end - 1) == u' ')
-        --end;
-    const QString text = szTip.left(end);
     if (kind == TrayPresence::Kind::StatusNotifier)
-        return text.toHtmlEscaped();
-    return plainToolTip(text);
+        return tip.toHtmlEscaped();
+    return plainToolTip(tip);
 }
 
 QSystemTrayIcon &Modicone::trayIcon()
@@ -104,7 +78,11 @@ QSystemTrayIcon &Modicone::trayIcon()
         m_icon = std::make_unique<QSystemTrayIcon>();
         connect(m_icon.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
-                    emit mouseMessage(codeOf(reason));
+                    // A double or middle click asks for nothing more than the click before it.
+                    if (reason == QSystemTrayIcon::Trigger)
+                        emit activated();
+                    else if (reason == QSystemTrayIcon::Context)
+                        emit menuRequested();
                 });
         connect(m_icon.get(), &QSystemTrayIcon::messageClicked, this, [this] {
             m_balloon.stop();
@@ -135,7 +113,10 @@ Modicone::Setup Modicone::setup(const QString &tip)
     if (frames.size() != IconFrameCount)
         return Setup::FramesMissing;
     m_frames = frames;
-    m_record = TrayRecord{recordTip(tip), 1, QString(), QString()};
+    m_tip = fittingTip(tip);
+    m_frameIndex = 1;
+    m_balloonTitle.clear();
+    m_balloonText.clear();
     m_kind = m_trayKind();
     if (m_kind == TrayPresence::Kind::None) {
         m_look.start();
@@ -177,22 +158,22 @@ void Modicone::modify()
 
 void Modicone::send(bool adding)
 {
-    if (m_record.IconFrame == 0 || m_kind == TrayPresence::Kind::None)
+    if (m_frameIndex == 0 || m_kind == TrayPresence::Kind::None)
         return;
     QSystemTrayIcon &icon = trayIcon();
-    icon.setIcon(frame(m_record.IconFrame));
-    icon.setToolTip(trayToolTip(m_record.szTip, m_kind));
+    icon.setIcon(frame(m_frameIndex));
+    icon.setToolTip(trayToolTip(m_tip, m_kind));
     if (adding)
         icon.show();
 }
 
-// The record follows every pass, also while the icon waits for a tray: it goes in with the
-// latest tooltip.
+// The tooltip follows every pass, also while the icon waits for a tray: it goes in with the
+// latest one.
 void Modicone::setTip(const QString &tip)
 {
-    if (m_record.IconFrame == 0)
+    if (m_frameIndex == 0)
         return;
-    m_record.szTip = recordTip(tip);
+    m_tip = fittingTip(tip);
     modify();
 }
 
@@ -200,7 +181,7 @@ void Modicone::nextFrame()
 {
     if (!m_setUp)
         return;
-    m_record.IconFrame = m_record.IconFrame % IconFrameCount + 1;
+    m_frameIndex = m_frameIndex % IconFrameCount + 1;
     modify();
 }
 
@@ -208,7 +189,7 @@ void Modicone::rest()
 {
     if (!m_setUp)
         return;
-    m_record.IconFrame = 1;
+    m_frameIndex = 1;
     modify();
 }
 
@@ -234,10 +215,9 @@ void Modicone::showNextBalloon()
     if (m_balloons.isEmpty() || !m_icon)
         return;
     const Balloon balloon = m_balloons.takeFirst();
-    m_record.szInfoTitle = balloon.title;
-    m_record.szInfo = balloon.text;
-    m_icon->showMessage(m_record.szInfoTitle, m_record.szInfo, QSystemTrayIcon::Information,
-                        BalloonMs);
+    m_balloonTitle = balloon.title;
+    m_balloonText = balloon.text;
+    m_icon->showMessage(m_balloonTitle, m_balloonText, QSystemTrayIcon::Information, BalloonMs);
     m_balloon.start();
     if (balloon.shown)
         balloon.shown();

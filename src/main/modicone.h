@@ -15,10 +15,10 @@
 
 class QMenu;
 
-// Kelbo's icon in the system tray, over QSystemTrayIcon: it keeps what the icon shows (the tray
-// record), puts the icon in or updates it from that record, and turns the tray's clicks into the
-// mouse codes the main window acts on. When the desktop has no tray yet (a panel that starts after
-// Kelbo), the icon waits and goes in as soon as a tray appears.
+// Kelbo's icon in the system tray, over QSystemTrayIcon: it keeps what the icon shows (the
+// tooltip, the candle's frame, the last balloon), puts the icon in or updates it, and says what
+// the user did with it (activated(), menuRequested()). When the desktop has no tray yet (a panel
+// that starts after Kelbo), the icon waits and goes in as soon as a tray appears.
 class Modicone : public QObject
 {
     Q_OBJECT
@@ -30,23 +30,6 @@ public:
     // afterwards, once a second, until the icon is in.
     static constexpr int GraceMs = 30000;
     static constexpr int LookIntervalMs = 1000;
-
-    // Mouse codes sent to the main window.
-    static constexpr int MouseMove = 512;
-    static constexpr int LeftButtonDown = 513;
-    static constexpr int LeftButtonDoubleClick = 515;
-    static constexpr int RightButtonDown = 516;
-    static constexpr int MiddleButtonDown = 519;
-
-    // What the icon shows, kept between updates so that a tray that appears later, or a frame
-    // step, sends the same tooltip and picture.
-    struct TrayRecord {
-        QString szTip;     // the tooltip in TipLength characters: cut with "…" or blank-filled
-        int IconFrame = 0; // the candle picture shown, 1 to IconFrameCount; 0 before the set-up
-        // The title and text of the balloon up now, or of the last one shown.
-        QString szInfoTitle;
-        QString szInfo;
-    };
 
     enum class Setup {
         Done,
@@ -62,18 +45,24 @@ public:
     ~Modicone() override;
 
     static QStringList defaultFrameNames();
-    // A tooltip as the record keeps it: cut after a whole word with "…" when it is longer than
-    // TipLength, then filled with blanks to TipLength.
-    static QString recordTip(const QString &tip);
-    // The tooltip text handed to the tray: the record's text without its padding, written so
-    // that a text that looks like markup still shows as typed. A StatusNotifierItem host reads
-    // the text as markup: there every text is escaped.
-    static QString trayToolTip(const QString &szTip, TrayPresence::Kind kind);
+    // A tooltip kept to TipLength characters: a longer one is cut after a whole word, with "…".
+    static QString fittingTip(const QString &tip);
+    // The tooltip text handed to the tray, written so that a text that looks like markup still
+    // shows as typed. A StatusNotifierItem host reads the text as markup: there every text is
+    // escaped.
+    static QString trayToolTip(const QString &tip, TrayPresence::Kind kind);
 
     bool trayAvailable() const { return m_trayKind() != TrayPresence::Kind::None; }
     // The tray the icon went to; None until it is in.
     TrayPresence::Kind kind() const { return m_kind; }
-    const TrayRecord &record() const { return m_record; }
+    // The tooltip, within TipLength characters; kept between updates so that a tray that
+    // appears later, or a frame step, gets the same.
+    const QString &tip() const { return m_tip; }
+    // The candle picture shown, 1 to IconFrameCount; 0 before the set-up.
+    int frameIndex() const { return m_frameIndex; }
+    // The title and text of the balloon up now, or of the last one shown.
+    const QString &balloonTitle() const { return m_balloonTitle; }
+    const QString &balloonText() const { return m_balloonText; }
     // The icon has been put in a tray.
     bool isSetUp() const { return m_setUp; }
     // Set up without a tray, and still looking for one.
@@ -86,13 +75,12 @@ public:
     // The time the set-up waits for a tray before trayMissing(); for tests.
     void setGrace(int ms) { m_grace.setInterval(ms); }
 
-    // Loads the frames and fills the record with frame 1 and tip; adds the icon when there is a
-    // tray, otherwise waits for one.
+    // Loads the frames and starts with frame 1 and tip; adds the icon when there is a tray,
+    // otherwise waits for one.
     Setup setup(const QString &tip);
-    // Puts the icon, as the record describes it, into the tray; nothing while the record is
-    // empty.
+    // Puts the icon, with its frame and tooltip, into the tray; nothing before the set-up.
     void add();
-    // Updates the icon in the tray (picture and tooltip) from the record.
+    // Updates the icon in the tray (picture and tooltip).
     void modify();
     // A new tooltip, sent to the tray at once when the icon exists.
     void setTip(const QString &tip);
@@ -112,8 +100,10 @@ public:
     QSystemTrayIcon &trayIcon();
 
 signals:
-    // A mouse code of the icon: LeftButtonDown, RightButtonDown, ...
-    void mouseMessage(int code);
+    // A click on the icon (the primary button).
+    void activated();
+    // The icon's menu was asked for; the tray shows it.
+    void menuRequested();
     // The icon went into a tray that appeared after the set-up.
     void iconAdded();
     // The grace is over and there is still no tray.
@@ -128,7 +118,10 @@ private:
     std::function<TrayPresence::Kind()> m_trayKind;
     QStringList m_frameNames;
     QList<QIcon> m_frames;
-    TrayRecord m_record;
+    QString m_tip;
+    int m_frameIndex = 0;
+    QString m_balloonTitle;
+    QString m_balloonText;
     bool m_setUp = false;
     TrayPresence::Kind m_kind = TrayPresence::Kind::None;
     QPointer<QMenu> m_menu;

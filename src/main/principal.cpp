@@ -133,7 +133,7 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     setAttribute(Qt::WA_AlwaysShowToolTips);
     createControls();
     layOut();
-    connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);
+    connect(&m_tray, &Modicone::activated, this, &Principal::onTrayActivated);
     connect(&m_tray, &Modicone::iconAdded, this, &Principal::trayArrived);
     connect(&m_tray, &Modicone::trayMissing, this, &Principal::trayMissing);
     // The tray draws the menu itself: a DBusMenu on a StatusNotifierItem host, Qt's pop-up on an
@@ -930,19 +930,12 @@ void Principal::Timer1_Timer()
     m_tray.nextFrame();
 }
 
-// Only the tray icon sends these codes; the window's own mouse moves never reach here.
-void Principal::trayMessage(int code)
+// A click on the tray icon. A window on screen already only comes forward: its lists stay as
+// they are.
+void Principal::onTrayActivated()
 {
-    switch (code) {
-    case Modicone::LeftButtonDown:
-        // A window on screen already only comes forward: its lists stay as they are.
-        if (isVisible() && !isMinimized())
-            bringToUser();
-        else
-            activate();
-        break;
-    case Modicone::RightButtonDown: // the tray shows the menu
-    default:
-        break;
-    }
+    if (isVisible() && !isMinimized())
+        bringToUser();
+    else
+        activate();
 }

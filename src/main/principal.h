@@ -150,7 +150,7 @@ private:
     void Command2_Click();
     void Quitter_Click();
     void Timer1_Timer();
-    void trayMessage(int code);
+    void onTrayActivated();
 
     KelboState &m_state;
     Messages &m_messages;

@@ -95,13 +95,13 @@ private slots:
         const QStringList List1Before = lines(p.list("List1"));
         p.tick();
         p.tick();
-        const int frameBefore = p.tray.record().IconFrame;
+        const int frameBefore = p.tray.frameIndex();
         VisibilityLog log(&p.principal);
 
         p.clock.date = later;
         p.dayWatch()->check();
         QCOMPARE(lines(p.list("List2")), List2);
-        QCOMPARE(p.tray.record().szTip.trimmed(), tip);
+        QCOMPARE(p.tray.tip(), tip);
         QCOMPARE(p.alerts.beeps, beeps);
         QCOMPARE(p.alerts.tunes, tunes);
         QCOMPARE(p.timer1()->isActive(), animated);
@@ -109,14 +109,14 @@ private slots:
         QVERIFY(!p.principal.isVisible());
         if (later == start) {
             QCOMPARE(lines(p.list("List1")), List1Before);
-            QCOMPARE(p.tray.record().IconFrame, frameBefore);
+            QCOMPARE(p.tray.frameIndex(), frameBefore);
         } else {
             QVERIFY(lines(p.list("List1")) != List1Before);
             // Yesterday's candle is put out; a birthday of today lights it again from the start.
-            QCOMPARE(p.tray.record().IconFrame, 1);
+            QCOMPARE(p.tray.frameIndex(), 1);
             if (animated) {
                 p.tick();
-                QCOMPARE(p.tray.record().IconFrame, 2);
+                QCOMPARE(p.tray.frameIndex(), 2);
             }
         }
     }

@@ -54,10 +54,10 @@ QStringList shown(Program &p)
         for (const QString &line : lines(p.list(name)))
             out.append(QLatin1String(name) + QStringLiteral(": ") + line);
     }
-    out.append(QStringLiteral("tip: ") + p.tray.record().szTip.trimmed());
+    out.append(QStringLiteral("tip: ") + p.tray.tip());
     out.append(p.timer1()->isActive()
                    ? QStringLiteral("candle: burning")
-                   : QStringLiteral("candle: frame %1").arg(p.tray.record().IconFrame));
+                   : QStringLiteral("candle: frame %1").arg(p.tray.frameIndex()));
     return out;
 }
 
@@ -570,7 +570,7 @@ private slots:
         QVERIFY(p.start());
         QCOMPARE(configuration.count(), 0);
         QVERIFY(!QFileInfo::exists(soundSwitchPath()));
-        QCOMPARE(p.tray.record().szTip.trimmed(), Principal::WaitingForFileTip);
+        QCOMPARE(p.tray.tip(), Principal::WaitingForFileTip);
         QVERIFY(!p.principal.startupDisplayEnded());
         QVERIFY(p.notifications.sent.isEmpty());
 

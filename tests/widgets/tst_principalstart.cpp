@@ -102,8 +102,7 @@ private slots:
         QCOMPARE(lines(p.list("List3")),
                  QStringList({"Aujourd'hui dernier jour pour : Dentiste",
                               "Plus que 8 jours pour : Réunion <i>annuelle</i>"}));
-        QCOMPARE(p.tray.record().szTip.trimmed(),
-                 QStringLiteral("Aujourd'hui dernier jour pour : Dentiste"));
+        QCOMPARE(p.tray.tip(), QStringLiteral("Aujourd'hui dernier jour pour : Dentiste"));
         QCOMPARE(p.state.DataFilePath, dataFilePath());
         QVERIFY(p.messages.shown.isEmpty());
     }
@@ -141,7 +140,7 @@ private slots:
             QCOMPARE(list3.at(MaxListLines - 1), QStringLiteral("Plus que 5 jours pour : RDV 500"));
             QCOMPARE(list3.last(), QStringLiteral("… et 201 autres"));
             const QString tip = QStringLiteral("Aujourd'hui dernier jour pour : Impôts");
-            QCOMPARE(p.tray.record().szTip.trimmed(), tip);
+            QCOMPARE(p.tray.tip(), tip);
             QCOMPARE(shownText(p.tray.trayIcon().toolTip()), tip);
         };
         check();
@@ -310,7 +309,7 @@ private slots:
         QVERIFY(log.events.isEmpty() || log.events.last() == QEvent::Hide);
         QCOMPARE(p.state.settings, Settings::defaults());
         QVERIFY(!p.principal.startupDisplayEnded());
-        QCOMPARE(p.tray.record().szTip.trimmed(), QStringLiteral("Aucun RDV"));
+        QCOMPARE(p.tray.tip(), QStringLiteral("Aucun RDV"));
         QVERIFY(p.messages.shown.isEmpty());
         QVERIFY(p.tray.isSetUp());
 

@@ -105,12 +105,12 @@ private slots:
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p;
         QVERIFY(p.start());
-        QCOMPARE(p.tray.record().IconFrame, 1);
+        QCOMPARE(p.tray.frameIndex(), 1);
         QCOMPARE(p.tray.trayIcon().icon().cacheKey(), p.tray.frame(1).cacheKey());
         QList<int> frames;
         for (int i = 0; i < 6; ++i) {
             p.tick();
-            frames.append(p.tray.record().IconFrame);
+            frames.append(p.tray.frameIndex());
             QCOMPARE(p.tray.trayIcon().icon().cacheKey(), p.tray.frame(frames.last()).cacheKey());
         }
         QCOMPARE(frames, QList<int>({2, 3, 4, 1, 2, 3}));
@@ -126,11 +126,11 @@ private slots:
         int frameDuringWait = -1;
         QTimer::singleShot(200, &p.principal, [&] {
             p.tick();
-            frameDuringWait = p.tray.record().IconFrame;
+            frameDuringWait = p.tray.frameIndex();
         });
         QVERIFY(p.start());
         QCOMPARE(frameDuringWait, 0);
-        QCOMPARE(p.tray.record().IconFrame, 1);
+        QCOMPARE(p.tray.frameIndex(), 1);
     }
 
     void toolTip_data()
@@ -173,8 +173,8 @@ private slots:
         writeFile(dataFilePath(), data);
         Program p;
         QVERIFY(p.start());
-        QCOMPARE(p.tray.record().szTip.size(), Modicone::TipLength);
-        QCOMPARE(p.tray.record().szTip.trimmed(), tip);
+        QVERIFY(p.tray.tip().size() <= Modicone::TipLength);
+        QCOMPARE(p.tray.tip(), tip);
         QCOMPARE(shownText(p.tray.trayIcon().toolTip()), tip);
     }
 
@@ -247,6 +247,33 @@ private slots:
         QVERIFY(!p.principal.isVisible());
     }
 
+    // What the tray says for each of the tray's reasons: a click activates, the menu is asked
+    // for, anything else says nothing.
+    void traySignals_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("activated");
+        QTest::addColumn<int>("menu");
+        QTest::newRow("click") << int(QSystemTrayIcon::Trigger) << 1 << 0;
+        QTest::newRow("menu") << int(QSystemTrayIcon::Context) << 0 << 1;
+        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << 0 << 0;
+        QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << 0 << 0;
+        QTest::newRow("unknown") << int(QSystemTrayIcon::Unknown) << 0 << 0;
+    }
+
+    void traySignals()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, activated);
+        QFETCH(int, menu);
+        Program p;
+        QSignalSpy activations(&p.tray, &Modicone::activated);
+        QSignalSpy menus(&p.tray, &Modicone::menuRequested);
+        emit p.tray.trayIcon().activated(QSystemTrayIcon::ActivationReason(reason));
+        QCOMPARE(activations.count(), activated);
+        QCOMPARE(menus.count(), menu);
+    }
+
     void otherTrayEventsDoNothing()
     {
         installDataFile(QStringLiteral("window-lists.ini"));
@@ -259,7 +286,7 @@ private slots:
         QVERIFY(!p.edition()->isVisible());
     }
 
-    // The window's own mouse moves are never taken for the icon's codes.
+    // The window's own mouse moves are never taken for clicks on the icon.
     void mouseMovesAreNotTrayEvents()
     {
         installDataFile(QStringLiteral("window-lists.ini"));
@@ -267,7 +294,7 @@ private slots:
         QVERIFY(p.start());
         p.principal.show();
         p.principal.hide();
-        for (int x : {Modicone::LeftButtonDown, Modicone::RightButtonDown}) {
+        for (int x = 0; x < p.principal.width(); x += 4) {
             QMouseEvent move(QEvent::MouseMove, QPointF(x, 5),
                              p.principal.mapToGlobal(QPointF(x, 5)), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
@@ -372,7 +399,7 @@ private slots:
         QVERIFY(!p.tray.isSetUp());
         QVERIFY(!p.tray.trayIcon().isVisible());
         p.tick();
-        QCOMPARE(p.tray.record().IconFrame, 0);
+        QCOMPARE(p.tray.frameIndex(), 0);
 
         // No icon will ever come: "Masquer" leaves the window in the taskbar.
         QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
@@ -540,8 +567,8 @@ private slots:
         QVERIFY(p.notifications.sent.isEmpty() || p.notifications.sent.first().tray);
 
         // The birthday of the first pass: the candle burns down now that the icon is in.
-        const int frame = p.tray.record().IconFrame;
-        QTRY_VERIFY(p.tray.record().IconFrame != frame);
+        const int frame = p.tray.frameIndex();
+        QTRY_VERIFY(p.tray.frameIndex() != frame);
         QTest::qWait(graceMs + 200);
         QCOMPARE(p.messages.texts(), boxes);
         QTest::mouseClick(p.control<QPushButton>("Command2"), Qt::LeftButton);
@@ -557,7 +584,7 @@ private slots:
         auto *turn = p.tray.findChild<QTimer *>(QStringLiteral("TrayBalloon"));
         QVERIFY(turn);
         const auto balloon = [&p] {
-            return p.tray.record().szInfoTitle + QStringLiteral(": ") + p.tray.record().szInfo;
+            return p.tray.balloonTitle() + QStringLiteral(": ") + p.tray.balloonText();
         };
         const auto timeIsUp = [turn] {
             QVERIFY(turn->isActive());
