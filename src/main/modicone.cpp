@@ -38,6 +38,13 @@ QString Modicone::fittingTip(const QString &tip)
 
 Modicone::Modicone(QObject *parent) : Modicone(&TrayPresence::current, defaultFrameNames(), parent)
 {
+    // The bus answers in the background: the first question goes now, and a tray waited for goes
+    // in as soon as the answer says it is there, not at the next look.
+    TrayPresence::current();
+    TrayPresence::whenHostAnswers(this, [this] {
+        if (isWaiting())
+            look();
+    });
 }
 
 Modicone::Modicone(std::function<TrayPresence::Kind()> trayKind, const QStringList &frameNames,

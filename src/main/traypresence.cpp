@@ -5,18 +5,69 @@
 #include <memory>
 #include <QByteArray>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QList>
+#include <QPointer>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace
 {
 const QString Watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 // A watcher that does not answer within this time is taken as absent; the question comes back
-// a second later.
+// with the next look.
 constexpr int AnswerMs = 500;
+
+// The watcher's last answer, whether a question is on its way, and who hears the answers.
+bool hostRegistered = false;
+bool asking = false;
+struct Listener {
+    QPointer<QObject> context;
+    std::function<void()> answered;
+};
+QList<Listener> listeners;
+
+void heard(const QDBusMessage &answer)
+{
+    hostRegistered = answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
+                     answer.arguments().first().value<QDBusVariant>().variant().toBool();
+    asking = false;
+    listeners.removeIf([](const Listener &listener) { return !listener.context; });
+    // A listener may add another while it is called.
+    const QList<Listener> now = listeners;
+    for (const Listener &listener : now) {
+        if (listener.context)
+            listener.answered();
+    }
+}
+
+// Asks the watcher whether a host is registered, without waiting: the answer, an error (no
+// watcher on the bus) or the end of AnswerMs comes back through the event loop.
+void ask()
+{
+    if (asking)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        hostRegistered = false;
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        Watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << Watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    // A watcher that is not running is not started for this question.
+    get.setAutoStartService(false);
+    asking = true;
+    auto *call = new QDBusPendingCallWatcher(bus.asyncCall(get, AnswerMs));
+    QObject::connect(call, &QDBusPendingCallWatcher::finished, call, [call] {
+        call->deleteLater();
+        heard(call->reply());
+    });
+}
 
 // The X screen Kelbo runs on: the number after the dot of DISPLAY (":0.1"), 0 by default.
 int screenNumber()
@@ -39,16 +90,13 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
 bool TrayPresence::statusNotifierHost()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(Watcher))
-        return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        Watcher, QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << Watcher << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage answer = bus.call(get, QDBus::Block, AnswerMs);
-    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
-           answer.arguments().first().value<QDBusVariant>().variant().toBool();
+    ask();
+    return hostRegistered;
+}
+
+void TrayPresence::whenHostAnswers(QObject *context, std::function<void()> answered)
+{
+    listeners.append({context, std::move(answered)});
 }
 
 bool TrayPresence::xembedTray()
