@@ -120,7 +120,7 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_state(state), m_messages(messages), m_alerts(alerts), m_clock(clock), m_tray(tray),
-      m_notifications(notifications), m_trayTip(NoAppointmentTip), m_announcer(notifications, this)
+      m_trayTip(NoAppointmentTip), m_announcer(notifications, this)
 {
     // A window to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Window);

@@ -157,7 +157,6 @@ private:
     Alerts &m_alerts;
     const Clock &m_clock;
     Modicone &m_tray;
-    Notifications &m_notifications;
 
     // The controls, named as tests, scripts and the object names know them (findChild<>("List1")).
     QGroupBox *Frame1;      // "Anniversaire à souhaiter"
