@@ -9,7 +9,7 @@ const QString Absence::Title = QStringLiteral("Pendant votre absence");
 
 Absence::Absence(const QString &path) : m_path(path) {}
 
-void Absence::passMade(const QByteArray &fileContents, const QDate &today)
+void Absence::passMade(const QByteArray &fileContents, const QDate &today, const QList<int> &leads)
 {
     m_text.clear();
     m_birthday = false;
@@ -20,7 +20,7 @@ void Absence::passMade(const QByteArray &fileContents, const QDate &today)
         last = m_recorded;
     if (last == today)
         return;
-    const MissedDays missed = missedDays(fileContents, today, last);
+    const MissedDays missed = missedDays(fileContents, today, last, leads);
     if (missed.lines.isEmpty()) {
         record(today);
         return;

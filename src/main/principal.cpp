@@ -292,8 +292,11 @@ void Principal::refreshLists()
     if (file.ok) {
         const ScanResult result = ScanReminders(file.bytes, today, m_state.settings);
         unread = result.unreadLines;
+        m_upcoming.passMade(file.bytes, today);
         noteAbsence(file.bytes, today);
         applyScan(result, today, Pass::Full);
+        if (m_trayStarted)
+            announceUpcoming();
     } else {
         m_tray.setTip(m_state.TrayTip);
         // Nothing read: a first display with the settings of a first run.
@@ -376,6 +379,7 @@ void Principal::announce()
     announceAbsence();
     if (!m_notice.isEmpty() && tell(QStringLiteral("Kelbo"), m_notice, m_noticePicture))
         m_notice.clear();
+    announceUpcoming();
 }
 
 // Shows a message through the desktop's notification service, or else from the tray icon; false
@@ -394,7 +398,7 @@ bool Principal::tell(const QString &title, const QString &text, const QString &p
 // today's, the first pass's message waits for the end of the start.
 void Principal::noteAbsence(const QByteArray &fileContents, const QDate &today)
 {
-    m_absence.passMade(fileContents, today);
+    m_absence.passMade(fileContents, today, m_upcoming.leads());
     if (m_trayStarted)
         announceAbsence();
 }
@@ -407,6 +411,16 @@ void Principal::announceAbsence()
         !tell(Absence::Title, m_absence.text(), m_absence.birthday() ? CandlePicture : GiftPicture))
         return;
     m_absence.shown();
+}
+
+// One message, "Kelbo : à venir", with a line for each date a lead ahead; once it is shown its
+// dates are recorded as told.
+void Principal::announceUpcoming()
+{
+    if (m_upcoming.text().isEmpty() || !tell(UpcomingNotice::Title, m_upcoming.text(),
+                                             m_upcoming.birthday() ? CandlePicture : GiftPicture))
+        return;
+    m_upcoming.shown();
 }
 
 // Midnight has passed, or the machine woke up on a later day: yesterday's candle goes out and a
@@ -449,7 +463,10 @@ void Principal::dataFileChanged()
         Timer1->stop();
         m_tray.rest();
     }
+    m_upcoming.passMade(file.bytes, today);
     applyScan(result, today, Pass::FileChanged);
+    if (m_trayStarted)
+        announceUpcoming();
     reportAccess(checkDataAccess(kelboFolder(), path), QString());
 }
 

@@ -3,6 +3,7 @@
 
 #include "absence.h"
 #include "announcements.h"
+#include "upcoming.h"
 
 #include <QWidget>
 
@@ -97,6 +98,7 @@ private:
     bool tell(const QString &title, const QString &text, const QString &picture);
     void noteAbsence(const QByteArray &fileContents, const QDate &today);
     void announceAbsence();
+    void announceUpcoming();
     void newDay();
     void dataFileChanged();
     void conflictCopiesFound(const QStringList &names);
@@ -142,8 +144,9 @@ private:
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
     Announcements m_announcements;
-    Absence m_absence; // what fell while no pass ran, told once
-    QString m_notice;  // today's lines waiting for the end of the start or for a way to show them
+    Absence m_absence;         // what fell while no pass ran, told once
+    UpcomingNotice m_upcoming; // what comes a few days ahead, for whoever asked to hear of it
+    QString m_notice; // today's lines waiting for the end of the start or for a way to show them
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
     bool m_configurationOpen = false;
