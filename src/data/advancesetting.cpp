@@ -16,9 +16,8 @@ const QString EnabledKey = QStringLiteral("enabled");
 const QString DaysKey = QStringLiteral("days");
 } // namespace
 
-const QString AdvanceDaysRule =
-    QStringLiteral("un à trois nombres de jours de 1 à 30, séparés par des virgules (par exemple "
-                   "7, 1)");
+const QString AdvanceDaysRule = QStringLiteral(
+    "un à trois nombres de jours de 1 à 30, séparés par des virgules (7, 1 par exemple)");
 
 std::optional<QList<int>> parseAdvanceDays(QStringView text)
 {
@@ -53,6 +52,18 @@ QString advanceDaysText(const QList<int> &days)
     for (const int day : days)
         numbers.append(QString::number(day));
     return numbers.join(QStringLiteral(", "));
+}
+
+QString advanceSettingLine(const AdvanceSetting &setting)
+{
+    const QString title = QStringLiteral("Prévenir aussi à l'avance : ");
+    if (!setting.enabled)
+        return title + QStringLiteral("non");
+    // French writes the singular for 0 and 1.
+    const bool plural =
+        std::any_of(setting.days.cbegin(), setting.days.cend(), [](int day) { return day > 1; });
+    return title + advanceDaysText(setting.days) +
+           (plural ? QStringLiteral(" jours avant") : QStringLiteral(" jour avant"));
 }
 
 QString advanceSettingPath()

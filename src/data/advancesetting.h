@@ -37,7 +37,7 @@ struct AdvanceSetting {
 };
 
 // What the leads must be, for the messages that refuse others: "un à trois nombres de jours de
-// 1 à 30, séparés par des virgules (par exemple 7, 1)".
+// 1 à 30, séparés par des virgules (7, 1 par exemple)".
 extern const QString AdvanceDaysRule;
 
 // The leads written in text: one to three numbers from 1 to 30 separated by commas or blanks
@@ -47,6 +47,10 @@ std::optional<QList<int>> parseAdvanceDays(QStringView text);
 
 // The leads as the window and kelbo --advance show them: "7, 1".
 QString advanceDaysText(const QList<int> &days);
+
+// The setting in one line, as kelbo --advance prints it: "Prévenir aussi à l'avance : 7, 1 jours
+// avant", "… : 1 jour avant", "… : non".
+QString advanceSettingLine(const AdvanceSetting &setting);
 
 // kelbo-advance.ini in the data file's folder.
 QString advanceSettingPath();
