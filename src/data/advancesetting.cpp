@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "advancesetting.h"
 
-#include "paths.h"
-
 #include <algorithm>
 #include <QFileInfo>
 
@@ -66,9 +64,9 @@ QString advanceSettingLine(const AdvanceSetting &setting)
            (plural ? QStringLiteral(" jours avant") : QStringLiteral(" jour avant"));
 }
 
-QString advanceSettingPath()
+QString advanceSettingPath(const QString &dataFile)
 {
-    return QFileInfo(dataFilePath()).absolutePath() + QStringLiteral("/kelbo-advance.ini");
+    return QFileInfo(dataFile).absolutePath() + QStringLiteral("/kelbo-advance.ini");
 }
 
 QByteArray advanceSettingBytes(const AdvanceSetting &setting)

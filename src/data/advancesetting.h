@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "paths.h"
 #include "privatefile.h"
 
 #include <optional>
@@ -52,8 +53,8 @@ QString advanceDaysText(const QList<int> &days);
 // avant", "… : 1 jour avant", "… : non".
 QString advanceSettingLine(const AdvanceSetting &setting);
 
-// kelbo-advance.ini in the data file's folder.
-QString advanceSettingPath();
+// kelbo-advance.ini in the folder of the data file dataFile, by default Kelbo's.
+QString advanceSettingPath(const QString &dataFile = dataFilePath());
 
 // The file's text, and the setting a text holds. Blank lines, # comments and unknown keys are
 // skipped; a file without a valid "days" keeps the default leads.
