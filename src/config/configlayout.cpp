@@ -152,8 +152,7 @@ QWidget *Config::buildOptionsTab()
     // Below the start-up options, in their style: the advance notices.
     Frame5 = make<QGroupBox>(page, "Frame5", {120, 2880, 3015, 975});
     Frame5->setTitle(QStringLiteral("Préavis"));
-    Check3 = withText(make<QCheckBox>(Frame5, "Check3", {240, 270, 2535, 255}),
-                      QStringLiteral("Prévenir aussi à l'avance"));
+    Check3 = withText(make<QCheckBox>(Frame5, "Check3", {240, 270, 2535, 255}), AdvanceCaption);
     Text10 = make<QLineEdit>(Frame5, "Text10", {240, 600, 855, 285});
     Label12 = plainLabel(make<QLabel>(Frame5, "Label12", {1200, 630, 1575, 255}),
                          QStringLiteral("jours avant"));

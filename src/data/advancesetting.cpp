@@ -14,6 +14,8 @@ const QString EnabledKey = QStringLiteral("enabled");
 const QString DaysKey = QStringLiteral("days");
 } // namespace
 
+const QString AdvanceCaption = QStringLiteral("Prévenir aussi à l'avance");
+
 const QString AdvanceDaysRule = QStringLiteral(
     "un à trois nombres de jours de 1 à 30, séparés par des virgules (7, 1 par exemple)");
 
@@ -54,7 +56,7 @@ QString advanceDaysText(const QList<int> &days)
 
 QString advanceSettingLine(const AdvanceSetting &setting)
 {
-    const QString title = QStringLiteral("Prévenir aussi à l'avance : ");
+    const QString title = AdvanceCaption + QStringLiteral(" : ");
     if (!setting.enabled)
         return title + QStringLiteral("non");
     // French writes the singular for 0 and 1.

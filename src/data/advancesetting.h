@@ -37,6 +37,9 @@ struct AdvanceSetting {
     friend bool operator==(const AdvanceSetting &, const AdvanceSetting &) = default;
 };
 
+// The option's caption, as the configuration window and kelbo --advance name it.
+extern const QString AdvanceCaption;
+
 // What the leads must be, for the messages that refuse others: "un à trois nombres de jours de
 // 1 à 30, séparés par des virgules (7, 1 par exemple)".
 extern const QString AdvanceDaysRule;
