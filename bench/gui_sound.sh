@@ -4,10 +4,12 @@
 # once its birthday tune has played, against the same tray that played nothing. Both runs start
 # Kelbo on a private virtual display (Xvfb, trayer as the tray host) with a private PulseAudio
 # server whose null sink stands for the speakers, and a data file with a birthday today (the
-# candle burns in both): with Kelsnd.wav beside it the tune plays, which loads the sound library;
-# without it nothing plays. Each run waits until Kelbo has hidden into the tray and the tune is
-# over, then reads the peak. Both in turn, SOUND_BENCH_RUNS runs each (default 5) after a
-# warm-up of each; the ratio is the median of each round's ratio. Aim: at most 1.08.
+# candle burns in both): with Kelsnd.wav beside it the tune plays, in a sound player that Kelbo
+# starts (kelbo-play, which loads the sound library; Kelbo itself never does); without it nothing
+# plays. Each run waits until Kelbo has hidden into the tray and the tune is over, then reads the
+# peak. Both in turn, SOUND_BENCH_RUNS runs each (default 5) after a warm-up of each; the ratio is
+# the median of each round's ratio. Aim: at most 1.07. Last, the sound player's own peak while
+# it plays the tune alone, the memory a sound costs for its 3 seconds.
 # Usage: bench/gui_sound.sh BUILD_DIR
 set -euo pipefail
 
@@ -19,10 +21,13 @@ source "$here/../scripts/headless-x.sh"
 
 kelbo=$build/src/kelbo
 datafile=$build/bench/gui_datafile
+# The sound player and its library, in Kelbo's library folder; the tune, in its data folder.
+player=$(find "$(realpath "$build")/lib" -name kelbo-play -type f 2>/dev/null | head -n 1)
+tune_file=$(find "$(realpath "$build")/share" -name Kelsnd.wav 2>/dev/null | head -n 1)
 
-kx_require Xvfb trayer xdotool xwininfo pulseaudio pactl awk ||
+kx_require Xvfb trayer xdotool xwininfo pulseaudio pactl awk /usr/bin/time ||
     { echo "gui_sound: a tool is missing" >&2; exit 1; }
-for program in "$kelbo" "$datafile"; do
+for program in "$kelbo" "$datafile" "${player:-kelbo-play}"; do
     [[ -x "$program" ]] || { echo "gui_sound: no $program (build first)" >&2; exit 1; }
 done
 
@@ -70,9 +75,9 @@ status_kib()
 }
 
 # tray_peak NAME tune|silent: starts Kelbo with a birthday today, with Kelsnd.wav or without;
-# once it is in the tray and the tune is over, prints its peak memory in KiB. Checks that the
-# sound library was loaded and a stream went to the sound server exactly when the tune was asked
-# for.
+# once it is in the tray and the tune is over, prints its peak memory in KiB. Checks that Kelbo
+# never loaded the sound library itself and that a stream went to the sound server exactly when
+# the tune was asked for.
 tray_peak()
 {
     local config=$work/$1 pid main peak streams events=$work/$1.events
@@ -102,11 +107,10 @@ tray_peak()
     kill "$subscriber" 2>/dev/null
     wait "$subscriber" 2>/dev/null || true
     streams=$(wc -l <"$events")
+    [[ $loaded == no ]] || failed "$1: kelbo loaded the sound library itself"
     if [[ $2 == tune ]]; then
-        [[ $loaded == yes ]] || failed "$1: the sound library was not loaded"
         ((streams > 0)) || failed "$1: no stream reached the sound server"
     else
-        [[ $loaded == no ]] || failed "$1: the sound library was loaded without a sound"
         ((streams == 0)) || failed "$1: a stream reached the sound server without a sound"
     fi
     echo "$peak"
@@ -129,4 +133,13 @@ ratio=$(paste -d' ' "$work/tune.runs" "$work/silent.runs" | awk '{print $1 / $2}
     xargs printf '%.3f')
 echo "  after the tune: $tune KiB (runs: $(sort -g "$work/tune.runs" | paste -sd' '))"
 echo "  no sound:       $silent KiB (runs: $(sort -g "$work/silent.runs" | paste -sd' '))"
-echo "  ratio $ratio, aim <= 1.08: $(awk -v r="$ratio" 'BEGIN {print (r <= 1.08 ? "PASS" : "MISS")}')"
+echo "  ratio $ratio, aim <= 1.07: $(awk -v r="$ratio" 'BEGIN {print (r <= 1.07 ? "PASS" : "MISS")}')"
+: >"$work/player.runs"
+for ((i = 1; i <= runs; i++)); do
+    /usr/bin/time -f %M -o "$work/player.kib" "$player" "$(dirname "$player")/libkelbo-sound.so" \
+        file "$tune_file" 2>>"$work/player.log" ||
+        failed "the sound player did not play the tune"
+    cat "$work/player.kib" >>"$work/player.runs"
+done
+echo "  the sound player alone, playing the tune: $(median <"$work/player.runs") KiB" \
+    "(runs: $(sort -g "$work/player.runs" | paste -sd' '))"

@@ -165,7 +165,7 @@ kx_tray_icon()
     local panel
     panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
     [[ -n "$panel" ]] || return 1
-    xwininfo -tree -id "$panel" | awk '/\("kelbo" "kelbo"\)/ {print $1; found = 1; exit} END {exit !found}'
+    xwininfo -tree -id "$panel" | awk '/\("kelbo" "[Kk]elbo"\)/ {print $1; found = 1; exit} END {exit !found}'
 }
 
 # kx_geometry WINDOW: prints "X Y WIDTH HEIGHT" of the window on the screen.
@@ -235,7 +235,7 @@ kx_tray_icons()
     local panel
     panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
     [[ -n "$panel" ]] || return 1
-    xwininfo -tree -id "$panel" | awk '/\("kelbo" "kelbo"\)/ {print $1}'
+    xwininfo -tree -id "$panel" | awk '/\("kelbo" "[Kk]elbo"\)/ {print $1}'
 }
 
 # kx_tray_icon_count N: exactly N of Kelbo's icons are in trayer's panel.

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <QDate>
+#include <unistd.h>
 
 namespace
 {
@@ -99,7 +100,8 @@ int list(const std::optional<QDate> &date, int lookAhead, ListFormat format)
     const ScanResult result = ScanReminders(file.bytes, today, Settings(), lookAhead);
     switch (format) {
     case ListFormat::Text:
-        print(stdout, formatListing(result));
+        // On a terminal a name's control characters are shown, never obeyed.
+        print(stdout, formatListing(result, ::isatty(STDOUT_FILENO) == 1));
         break;
     case ListFormat::Json:
         writeBytes(stdout, listingJson(result, today, lookAhead));

@@ -13,6 +13,7 @@
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/readablestyle.h"
 #include "ui/tooltips.h"
 
 #include <QCheckBox>
@@ -73,6 +74,9 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
 {
     // A dialog to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Dialog);
+    // Before the boxes are made: screen readers must be able to read them word by word.
+    installLineEditAccessibility();
+    useReadableStyle();
     setObjectName(QStringLiteral("Config"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Configuration Kelbo"));
@@ -318,13 +322,13 @@ void Config::clearRecord(const RecordView &view)
 }
 
 // The bar tells which entry it shows, and what the entry holds: a screen reader reads it out when
-// the bar moves under its focus ("Anniversaire 3 sur 12 : Marie, 15/03/1970").
+// the bar moves under its focus ("Anniversaire 3 sur 12 : Marie, 15/03/1970"), as the bar's text.
 void Config::describeRecord(const RecordView &view)
 {
     const int position = view.bar->value();
     const int count = view.table->count();
     if (count < 1) {
-        announceDescription(view.bar, view.spoken.none);
+        setBrowsedEntry(view.bar, view.spoken.none);
         return;
     }
     if (position < 1 || position > count)
@@ -338,11 +342,11 @@ void Config::describeRecord(const RecordView &view)
     const QString date =
         twoDigits(entry.day) + u'/' + twoDigits(entry.month) +
         (entry.year == 0 ? QStringLiteral(", ") + view.spoken.noYear : u'/' + entry.year.toText());
-    announceDescription(view.bar, QStringLiteral("%1 %2 sur %3 : %4, %5")
-                                      .arg(view.spoken.entry)
-                                      .arg(position)
-                                      .arg(count)
-                                      .arg(entry.name.toText(), date));
+    setBrowsedEntry(view.bar, QStringLiteral("%1 %2 sur %3 : %4, %5")
+                                  .arg(view.spoken.entry)
+                                  .arg(position)
+                                  .arg(count)
+                                  .arg(entry.name.toText(), date));
 }
 
 void Config::moveBar(const RecordView &view, int position)

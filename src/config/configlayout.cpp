@@ -182,7 +182,9 @@ QWidget *Config::buildRecordTab(const RecordTab &tab, RecordTabControls controls
     }
     controls.line = make<DecorativeLine>(frame, tab.line, {1750, 1065, 120, 30});
     controls.line->setFrameStyle(QFrame::HLine | QFrame::Plain);
-    controls.bar = horizontal(make<FocusScrollBar>(frame, tab.bar, {240, 1680, 2775, 375}), 1, 1);
+    QScrollBar *bar = make<FocusScrollBar>(frame, tab.bar, {240, 1680, 2775, 375});
+    makeBrowseBar(bar);
+    controls.bar = horizontal(bar, 1, 1);
     controls.add = withText(make<QPushButton>(page, tab.add, {3600, 720, 1215, 375}),
                             QStringLiteral("Ajouter"));
     controls.remove = withText(make<QPushButton>(page, tab.remove, {3600, 1200, 1215, 375}),
@@ -305,7 +307,7 @@ void Config::placePageControls()
 
 // What screen readers say of each control: a name from its visible caption and a description.
 // Labels and frames are read by their text. The add and delete buttons are named by their text,
-// which follows the mode, and the browse bars describe the entry shown (Config::setMode,
+// which follows the mode, and the browse bars' text is the entry shown (Config::setMode,
 // Config::describeRecord).
 void Config::describeControls()
 {
@@ -343,7 +345,8 @@ void Config::describeControls()
     setAccessibleText(Text3, QStringLiteral("Mois"), QStringLiteral("Mois de l'anniversaire"));
     setAccessibleText(Text5, QStringLiteral("Année"),
                       QStringLiteral("Année de naissance, 0 ou rien quand elle est inconnue"));
-    HScroll1->setAccessibleName(QStringLiteral("Anniversaire affiché"));
+    setAccessibleText(HScroll1, QStringLiteral("Anniversaire affiché"),
+                      QStringLiteral("Les flèches du clavier passent d'un anniversaire à l'autre"));
     setAccessibleText(Image2, QStringLiteral("Nombre d'anniversaires"),
                       QStringLiteral("Un clic droit indique le nombre d'anniversaires à "
                                      "souhaiter"));
@@ -355,7 +358,8 @@ void Config::describeControls()
     setAccessibleText(Text8, QStringLiteral("Mois"), QStringLiteral("Mois du rendez-vous"));
     setAccessibleText(Text9, QStringLiteral("Année"),
                       QStringLiteral("Année du rendez-vous, 0 ou rien pour chaque année"));
-    HScroll2->setAccessibleName(QStringLiteral("Rendez-vous affiché"));
+    setAccessibleText(HScroll2, QStringLiteral("Rendez-vous affiché"),
+                      QStringLiteral("Les flèches du clavier passent d'un rendez-vous à l'autre"));
     setAccessibleText(Image1, QStringLiteral("Nombre de rendez-vous"),
                       QStringLiteral("Un clic droit indique le nombre de rendez-vous à signaler"));
 }

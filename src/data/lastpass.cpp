@@ -17,6 +17,14 @@ QString lastPassPath()
     return state + QStringLiteral("/kelbo/last-pass");
 }
 
+QString lastPassFallbackPath()
+{
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + QStringLiteral("/kelbo/last-pass");
+}
+
 QDate readLastPass(const QString &path)
 {
     const ReadResult file = readDataFile(path, MaxBytes);

@@ -15,6 +15,12 @@
 // directory rules ask.
 QString lastPassPath();
 
+// Where the day goes when the state folder cannot take it (a folder Kelbo may not write or make,
+// a read-only file, a folder in the file's place): a private folder of Kelbo's in the user's
+// cache location, $XDG_CACHE_HOME/kelbo/last-pass, by default ~/.cache/kelbo/last-pass. An
+// XDG_CACHE_HOME that is empty or not absolute is ignored.
+QString lastPassFallbackPath();
+
 // The day the file at path holds; an invalid date when there is no file or it holds no day.
 QDate readLastPass(const QString &path);
 

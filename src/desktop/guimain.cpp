@@ -27,6 +27,9 @@
 extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The name desktops show for the program: the tray item's title (a StatusNotifierItem host
+    // lists it among hidden icons), what a screen reader calls the application.
+    QApplication::setApplicationName(QStringLiteral("Kelbo"));
     // The program lives on in the tray while its windows are hidden or closed.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
@@ -95,11 +98,7 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
     PeriodicSync sync(
         QCoreApplication::applicationFilePath(), accountsFilePath(),
         {[&configuration] { return configuration.window() && configuration.window()->isVisible(); },
-         [&notifications](const QString &message) {
-             const QString title = QStringLiteral("Kelbo");
-             if (!notifications.sendToDesktop(title, message, QStringLiteral("giftbox")))
-                 notifications.showInTray(title, message);
-         }});
+         [&principal](const QString &message) { principal.tell(message); }});
     QTimer::singleShot(0, &sync, &PeriodicSync::start);
     return app.exec();
 }

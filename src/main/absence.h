@@ -12,13 +12,15 @@
 // day of the last pass (data/lastpass.h), which is recorded only once the message has been
 // shown: Kelbo ended before it could show it (quit during the start-up display, a crash, the end
 // of the session) tells it at its next start, and the worst a failure can do is tell it twice,
-// never lose it. A pass with nothing missed records its day at once.
+// never lose it. A pass with nothing missed records its day at once. A day the state folder
+// cannot take goes to the fallback file in the cache location; the later of the two files counts.
 class Absence
 {
 public:
     static const QString Title;
 
-    explicit Absence(const QString &path = lastPassPath());
+    explicit Absence(const QString &path = lastPassPath(),
+                     const QString &fallbackPath = lastPassFallbackPath());
 
     // A pass on today read fileContents: what fell since the day of the last pass, if anything,
     // waits to be shown, with the dates to come whose advance notice (leads days before them)
@@ -30,14 +32,22 @@ public:
     QString text() const { return m_text; }
     // Whether a birthday is among its lines.
     bool birthday() const { return m_birthday; }
+    // The day of the pass whose message waits.
+    QDate day() const { return m_day; }
 
-    // The message has been shown: the day of its pass is recorded.
-    void shown();
+    // The message of the pass on day has been shown: that day is recorded.
+    void shown(const QDate &day);
+
+    // Why the day could not be recorded where it belongs, and where it went instead, to be told
+    // to the user; each reason is given once, then this is empty until another comes.
+    QString takeProblem();
 
 private:
     void record(const QDate &day);
 
     QString m_path;
+    QString m_fallbackPath;
+    QString m_problem; // not told yet
     QString m_text;
     bool m_birthday = false;
     QDate m_day;       // the day of the pass whose message waits

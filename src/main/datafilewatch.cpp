@@ -44,10 +44,12 @@ void DataFileWatch::recheck()
 bool DataFileWatch::isConflictCopy(const QString &name, const QString &dataFileName)
 {
     // Syncthing: "<base>.sync-conflict-<date>-<time>-<device>.ini"; Nextcloud and Dropbox:
-    // "<base> (conflicted copy <date> <time>).ini", "<base> (Marie's conflicted copy <date>).ini".
+    // "<base> (conflicted copy <date> <time>).ini", "<base> (Marie's conflicted copy <date>).ini";
+    // older ownCloud and Nextcloud clients: "<base>_conflict-<date>-<time>.ini".
     const QString base = QFileInfo(dataFileName).completeBaseName();
     const QRegularExpression copy(
-        QStringLiteral("^%1[. ].*(sync-conflict|conflicted copy).*\\.ini$")
+        QStringLiteral(
+            "^%1([. ].*(sync-conflict|conflicted copy)|_conflict-\\d{8}-\\d{6}).*\\.ini$")
             .arg(QRegularExpression::escape(base)),
         QRegularExpression::CaseInsensitiveOption);
     return copy.match(name).hasMatch();

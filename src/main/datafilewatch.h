@@ -19,7 +19,8 @@
 //
 // It also notices the conflict copies that sync tools leave beside the file when two machines
 // changed it at once ("Kelbconf.sync-conflict-20261213-101010-ABCDEF.ini",
-// "Kelbconf (conflicted copy 2026-12-13 101010).ini"), and names each of them once in a run.
+// "Kelbconf (conflicted copy 2026-12-13 101010).ini", "Kelbconf_conflict-20261213-101010.ini"),
+// and names each of them once in a run.
 class DataFileWatch : public QObject
 {
     Q_OBJECT

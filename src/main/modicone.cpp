@@ -5,7 +5,7 @@
 #include "ui/tooltips.h"
 
 #include <QMenu>
-#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -220,11 +220,11 @@ void Modicone::remove()
         m_icon->hide();
 }
 
-void Modicone::showMessage(const QString &title, const QString &text)
+void Modicone::showMessage(const QString &title, const QString &text, std::function<void()> shown)
 {
     if (!m_setUp || !m_icon)
         return;
-    m_balloons.append({title, text});
+    m_balloons.append({title, text, std::move(shown)});
     if (!m_balloon.isActive())
         showNextBalloon();
 }
@@ -233,8 +233,12 @@ void Modicone::showNextBalloon()
 {
     if (m_balloons.isEmpty() || !m_icon)
         return;
-    std::tie(m_record.szInfoTitle, m_record.szInfo) = m_balloons.takeFirst();
+    const Balloon balloon = m_balloons.takeFirst();
+    m_record.szInfoTitle = balloon.title;
+    m_record.szInfo = balloon.text;
     m_icon->showMessage(m_record.szInfoTitle, m_record.szInfo, QSystemTrayIcon::Information,
                         BalloonMs);
     m_balloon.start();
+    if (balloon.shown)
+        balloon.shown();
 }

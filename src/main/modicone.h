@@ -12,7 +12,6 @@
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <utility>
 
 class QMenu;
 
@@ -105,8 +104,8 @@ public:
     void remove();
     // A message from the icon (the tray's balloon); nothing while the icon is not in. A balloon
     // shown over another would take its place at once: a message that comes while one is up
-    // waits until that one has had its time or was clicked away.
-    void showMessage(const QString &title, const QString &text);
+    // waits until that one has had its time or was clicked away. shown() runs once it is up.
+    void showMessage(const QString &title, const QString &text, std::function<void()> shown = {});
 
     // The icon, made on first use. Kelbo makes it only once a tray is there: Qt chooses the way
     // to the tray when the icon is made.
@@ -135,7 +134,12 @@ private:
     QPointer<QMenu> m_menu;
     QTimer m_look;
     QTimer m_grace;
-    QTimer m_balloon{this};                        // runs while a balloon is up
-    QList<std::pair<QString, QString>> m_balloons; // the messages waiting: title, text
+    QTimer m_balloon{this}; // runs while a balloon is up
+    struct Balloon {
+        QString title;
+        QString text;
+        std::function<void()> shown;
+    };
+    QList<Balloon> m_balloons; // the messages waiting
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };

@@ -6,13 +6,13 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QIcon>
 #include <QImage>
+#include <utility>
 
 namespace
 {
@@ -25,16 +25,13 @@ QDBusMessage call(const QString &method)
     return QDBusMessage::createMethodCall(Service, Path, Service, method);
 }
 
-// A service is there when it runs, or when the bus starts it on the first call.
-bool serviceOnTheBus(QDBusConnection &bus)
+// Why a call failed, as the bus or the service said it; nothing when there is no service at all.
+QString reasonOf(const QDBusError &error)
 {
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    QDBusConnectionInterface *names = bus.interface();
-    if (names->isServiceRegistered(Service))
-        return true;
-    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(Service);
+    if (error.type() == QDBusError::ServiceUnknown)
+        return {};
+    return error.message().isEmpty() ? error.name()
+                                     : error.name() + QStringLiteral(" : ") + error.message();
 }
 
 // The picture as the "image-data" hint carries it: width, height, bytes per row, alpha, bits per
@@ -71,27 +68,36 @@ QString DesktopNotifications::body(const QString &text, bool serviceReadsMarkup)
         .replace(u'>', QStringLiteral("&gt;"));
 }
 
-void DesktopNotifications::showInTray(const QString &title, const QString &text)
+void DesktopNotifications::showInTray(const QString &title, const QString &text,
+                                      std::function<void()> shown)
 {
-    m_tray.showMessage(title, text);
+    m_tray.showMessage(title, text, std::move(shown));
 }
 
 // Asks the service whether it reads markup first, so that the text always shows as typed. Both
-// calls are asynchronous: a slow service never holds the program up.
-bool DesktopNotifications::sendToDesktop(const QString &title, const QString &text,
-                                         const QString &picture)
+// calls are asynchronous and bounded: a service that is absent, fails to start, answers an error
+// or hangs never holds the program up. A service the bus starts on demand is started by the first
+// call.
+void DesktopNotifications::sendToDesktop(const QString &title, const QString &text,
+                                         const QString &picture, Answer answer)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!serviceOnTheBus(bus))
-        return false;
-    auto *watcher =
-        new QDBusPendingCallWatcher(bus.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [bus, title, text, picture](QDBusPendingCallWatcher *answer) mutable {
-                answer->deleteLater();
-                const QDBusPendingReply<QStringList> capabilities = *answer;
-                if (capabilities.isError())
+    // A session without a bus has no service either.
+    if (!bus.isConnected()) {
+        answer(false, QString());
+        return;
+    }
+    auto *capabilitiesCall = new QDBusPendingCallWatcher(
+        bus.asyncCall(call(QStringLiteral("GetCapabilities")), CallTimeoutMs), this);
+    connect(capabilitiesCall, &QDBusPendingCallWatcher::finished, this,
+            [this, bus, title, text, picture,
+             answer](QDBusPendingCallWatcher *capabilitiesAnswer) mutable {
+                capabilitiesAnswer->deleteLater();
+                const QDBusPendingReply<QStringList> capabilities = *capabilitiesAnswer;
+                if (capabilities.isError()) {
+                    answer(false, reasonOf(capabilities.error()));
                     return;
+                }
                 const bool markup = capabilities.value().contains(QStringLiteral("body-markup"));
                 QVariantMap hints;
                 hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kelbo"));
@@ -101,7 +107,19 @@ bool DesktopNotifications::sendToDesktop(const QString &title, const QString &te
                 QDBusMessage notify = call(QStringLiteral("Notify"));
                 notify << QStringLiteral("Kelbo") << 0U << QStringLiteral("kelbo") << title
                        << body(text, markup) << QStringList() << hints << -1;
-                bus.send(notify);
+                auto *notifyCall =
+                    new QDBusPendingCallWatcher(bus.asyncCall(notify, CallTimeoutMs), this);
+                connect(notifyCall, &QDBusPendingCallWatcher::finished, this,
+                        [answer](QDBusPendingCallWatcher *notifyAnswer) {
+                            notifyAnswer->deleteLater();
+                            const QDBusPendingReply<uint> id = *notifyAnswer;
+                            if (id.isError())
+                                answer(false, reasonOf(id.error()));
+                            else if (id.value() == 0)
+                                answer(false,
+                                       QStringLiteral("réponse sans numéro de notification"));
+                            else
+                                answer(true, QString());
+                        });
             });
-    return true;
 }

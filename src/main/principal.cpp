@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "principal.h"
 
-#include <algorithm>
-
 #include "alerts.h"
 #include "data/dataaccess.h"
 #include "data/paths.h"
@@ -17,11 +15,14 @@
 #include "ui/accessibility.h"
 #include "ui/bringforward.h"
 #include "ui/clock.h"
+#include "ui/focusring.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/readablestyle.h"
 #include "ui/tooltips.h"
 #include "ui/twips.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -34,6 +35,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -62,6 +64,11 @@ constexpr QRect Command1Twips(2760, 3840, 1815, 345);
 constexpr QRect Label1Twips(0, 4320, ClientWidthTwips, 255);
 
 constexpr int AnimationIntervalMs = 500;
+// How long the start-up display waits for the birthday tune to begin.
+constexpr int TuneLeadMs = 250;
+
+// What the announcer tells under this key are today's lines.
+const QString TodayKey = QStringLiteral("today");
 
 // Keeps every line of a list within the list's width: a longer line gets no wider place, so the
 // list never scrolls sideways and the line is drawn cut with "…" at its end.
@@ -113,13 +120,17 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_state(state), m_messages(messages), m_alerts(alerts), m_clock(clock), m_tray(tray),
-      m_notifications(notifications)
+      m_notifications(notifications), m_announcer(notifications, this)
 {
     // A window to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Window);
+    useReadableStyle();
     setAccessibleDescription(QStringLiteral("Anniversaires et rendez-vous à venir"));
     setObjectName(QStringLiteral("Principal"));
     setWindowIcon(kelboIcon(QStringLiteral("giftbox")));
+    // A line cut at the window's width shows whole as its tooltip, also while the window is not
+    // the active one: the start-up display leaves the keyboard where it is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     createControls();
     layOut();
     connect(&m_tray, &Modicone::mouseMessage, this, &Principal::trayMessage);
@@ -128,6 +139,10 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     // The tray draws the menu itself: a DBusMenu on a StatusNotifierItem host, Qt's pop-up on an
     // XEmbed tray.
     m_tray.setContextMenu(edition);
+    m_announcer.setFallback([this] { return fallback(); });
+    m_announcer.setWindow([this](const QString &key, const QString &title, const QString &text) {
+        showInWindow(key, title, text);
+    });
     m_dayWatch = new DayWatch(m_clock, this);
     m_dayWatch->setObjectName(QStringLiteral("DayWatch"));
     connect(m_dayWatch, &DayWatch::dayChanged, this, &Principal::newDay);
@@ -162,6 +177,7 @@ void Principal::createControls()
         box->setResizeMode(QListView::Adjust);
         box->setItemDelegate(new FittingDelegate(box));
         box->viewport()->installEventFilter(this);
+        showFocusRing(box);
         return box;
     };
     Frame1 = frame("Frame1", QStringLiteral("Anniversaire à souhaiter"));
@@ -354,15 +370,16 @@ void Principal::applyScan(const ScanResult &result, const QDate &today, Pass pas
     m_tray.setTip(m_state.TrayTip);
     const QStringList news = m_announcements.take(today, linesOfToday(result));
     // A pass that follows another program's change rings only for an appointment of today that
-    // the user has not heard of yet: a sync of something else stays silent.
-    const bool newAppointment =
-        std::any_of(news.cbegin(), news.cend(), [&result](const QString &line) {
-            return result.appointmentsToday.contains(line);
-        });
-    if (result.appointmentToday && (pass == Pass::Full || newAppointment))
+    // the user has not heard yet that day: a sync of something else stays silent.
+    QStringList appointments = result.appointmentsToday;
+    // Those past the lines kept count as one more line: their count changes with them.
+    if (result.appointmentsTodayMore > 0)
+        appointments.append(QString::number(result.appointmentsTodayMore));
+    const bool unheard = !m_appointmentsHeard.take(today, appointments).isEmpty();
+    if (result.appointmentToday && (pass == Pass::Full || unheard))
         m_alerts.beep();
     if (result.birthdayToday)
-        birthdayAlert();
+        birthdayAlert(today);
     if (!news.isEmpty()) {
         m_notice = news.join(u'\n');
         m_noticePicture = result.List2.isEmpty() ? GiftPicture : CandlePicture;
@@ -372,26 +389,45 @@ void Principal::applyScan(const ScanResult &result, const QDate &today, Pass pas
     }
 }
 
-// One message with today's lines: Kelbo's own through the desktop's notification service, or,
-// on a desktop without one, from the tray icon; without either it waits for the icon.
+// Tells what waited for the end of the start: what fell since the last pass, today's lines, then
+// what comes a few days ahead.
 void Principal::announce()
 {
     announceAbsence();
-    if (!m_notice.isEmpty() && tell(QStringLiteral("Kelbo"), m_notice, m_noticePicture))
+    if (!m_notice.isEmpty()) {
+        m_announcer.tell(TodayKey, QStringLiteral("Kelbo"), m_notice, m_noticePicture);
         m_notice.clear();
+    }
     announceUpcoming();
 }
 
-// Shows a message through the desktop's notification service, or else from the tray icon; false
-// when neither can show it yet.
-bool Principal::tell(const QString &title, const QString &text, const QString &picture)
+void Principal::tell(const QString &text)
 {
-    if (m_notifications.sendToDesktop(title, text, picture))
-        return true;
-    if (!m_tray.isSetUp())
-        return false;
-    m_notifications.showInTray(title, text);
-    return true;
+    m_announcer.tell(text, QStringLiteral("Kelbo"), text, GiftPicture);
+}
+
+// Where a message goes when the desktop's notification service did not take it: the balloon of
+// an icon in an X11 tray, which Qt draws itself. A StatusNotifierItem host shows balloons through
+// that same service: there, as without any tray, the window shows it. While a tray may still come
+// the message waits for it.
+Announcer::Fallback Principal::fallback() const
+{
+    if (m_tray.isSetUp())
+        return m_tray.kind() == TrayPresence::Kind::XEmbed ? Announcer::Fallback::Balloon
+                                                           : Announcer::Fallback::Window;
+    return m_traySetUpFailed ? Announcer::Fallback::Window : Announcer::Fallback::Wait;
+}
+
+// Today's lines are the window's own: shown, it tells them. Anything else comes in a box over it.
+void Principal::showInWindow(const QString &key, const QString &title, const QString &text)
+{
+    // Not asked for by the user: the window leaves the keyboard where it is.
+    showCentered(Showing::Quietly);
+    if (key == TodayKey)
+        return;
+    m_messages.inform(
+        this, title == QLatin1String("Kelbo") ? text : title + QStringLiteral("\n\n") + text,
+        QMessageBox::Information);
 }
 
 // The birthdays and appointments that fell since the last pass of any run, before today's: like
@@ -399,28 +435,49 @@ bool Principal::tell(const QString &title, const QString &text, const QString &p
 void Principal::noteAbsence(const QByteArray &fileContents, const QDate &today)
 {
     m_absence.passMade(fileContents, today, m_upcoming.leads());
+    reportStateProblem();
     if (m_trayStarted)
         announceAbsence();
+}
+
+// A state folder that cannot keep the day of the last pass is said once, in a box, as an
+// unusable data folder is; the box waits for the event loop, never opening inside a pass or a
+// message on its way.
+void Principal::reportStateProblem()
+{
+    const QString problem = m_absence.takeProblem();
+    if (problem.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, problem] {
+        m_messages.inform(isVisible() ? this : nullptr, problem, QMessageBox::Warning);
+    });
 }
 
 // One message, "Pendant votre absence", with a line for each; once it is shown the day of its
 // pass is recorded, so that it never comes again.
 void Principal::announceAbsence()
 {
-    if (m_absence.text().isEmpty() ||
-        !tell(Absence::Title, m_absence.text(), m_absence.birthday() ? CandlePicture : GiftPicture))
+    if (m_absence.text().isEmpty())
         return;
-    m_absence.shown();
+    const QDate day = m_absence.day();
+    m_announcer.tell(QStringLiteral("absence"), Absence::Title, m_absence.text(),
+                     m_absence.birthday() ? CandlePicture : GiftPicture, [this, day] {
+                         m_absence.shown(day);
+                         reportStateProblem();
+                     });
 }
 
 // One message, "Kelbo : à venir", with a line for each date a lead ahead; once it is shown its
 // dates are recorded as told.
 void Principal::announceUpcoming()
 {
-    if (m_upcoming.text().isEmpty() || !tell(UpcomingNotice::Title, m_upcoming.text(),
-                                             m_upcoming.birthday() ? CandlePicture : GiftPicture))
+    if (m_upcoming.text().isEmpty())
         return;
-    m_upcoming.shown();
+    const QDate day = m_upcoming.day();
+    const QSet<AdvanceTold> told = m_upcoming.waiting();
+    m_announcer.tell(QStringLiteral("upcoming"), UpcomingNotice::Title, m_upcoming.text(),
+                     m_upcoming.birthday() ? CandlePicture : GiftPicture,
+                     [this, day, told] { m_upcoming.shown(day, told); });
 }
 
 // Midnight has passed, or the machine woke up on a later day: yesterday's candle goes out and a
@@ -478,9 +535,23 @@ void Principal::setConfigurationOpen(bool open)
 }
 
 // Sync tools' conflict copies beside the data file are never read: the user is told, once for
-// each copy, to carry over by hand what they hold.
-void Principal::conflictCopiesFound(const QStringList &names)
+// each copy (and again when it changes), to carry over by hand what they hold.
+void Principal::conflictCopiesFound(const QStringList &found)
 {
+    // Copies beside the data file come by their name, those beside a linked file by their path.
+    const QDir folder = QFileInfo(dataFilePath()).absoluteDir();
+    QStringList names;
+    QStringList paths;
+    for (const QString &name : found) {
+        const QString path = folder.filePath(QDir::fromNativeSeparators(name));
+        // Told of in an earlier run, and not changed since.
+        if (m_toldCopies.told(path))
+            continue;
+        names.append(name);
+        paths.append(path);
+    }
+    if (names.isEmpty())
+        return;
     const QString file = QDir::toNativeSeparators(dataFilePath());
     const QString text =
         names.size() == 1
@@ -493,30 +564,17 @@ void Principal::conflictCopiesFound(const QStringList &names)
                              "%3, reportez-y ce qui manque, puis supprimez-les.")
                   .arg(QString::number(names.size()), names.join(QStringLiteral(", ")), file);
     qWarning("%s", qPrintable(text));
-    m_conflictNotices.append(text);
-    tellConflictCopies();
+    m_announcer.tell(text, QStringLiteral("Kelbo : copie en conflit"), text, GiftPicture,
+                     [this, paths] { m_toldCopies.remember(paths); });
 }
 
-// Through the desktop's notification service, or from the tray icon; without either the message
-// waits for the icon.
-void Principal::tellConflictCopies()
+// The tune plays once a day, at the first pass of the day that finds a birthday of today, and
+// only while the switch file is there; the candle burns at every pass that finds one.
+void Principal::birthdayAlert(const QDate &today)
 {
-    const QString title = QStringLiteral("Kelbo : copie en conflit");
-    while (!m_conflictNotices.isEmpty()) {
-        const QString &text = m_conflictNotices.first();
-        if (!m_notifications.sendToDesktop(title, text, GiftPicture)) {
-            if (!m_tray.isSetUp())
-                return;
-            m_notifications.showInTray(title, text);
-        }
-        m_conflictNotices.removeFirst();
-    }
-}
-
-// The tune plays once in a run, and only while the switch file is there; the candle burns at
-// every pass that finds a birthday of today.
-void Principal::birthdayAlert()
-{
+    if (m_tuneDay != today)
+        m_state.SoundPlayed = false;
+    m_tuneDay = today;
     if (!m_state.SoundPlayed && QFileInfo(soundSwitchPath()).isFile())
         m_alerts.playBirthdaySound();
     m_state.SoundPlayed = true;
@@ -551,7 +609,8 @@ void Principal::startupDisplay()
         return;
     m_state.StartupDone = true;
     if (m_state.settings.showsAtStartup()) {
-        showCentered();
+        waitForTheTune();
+        showCentered(Showing::Quietly);
         startupWait();
     }
     m_state.HideRequested = false;
@@ -559,6 +618,26 @@ void Principal::startupDisplay()
         hide();
     else
         m_keptForTray = isVisible();
+}
+
+// The window comes with the birthday tune, as the tune begins, but never waits more than
+// TuneLeadMs for it: a sound server that is slow or hangs holds the window up that long at most.
+void Principal::waitForTheTune()
+{
+    QEventLoop loop;
+    bool heard = false;
+    QPointer<QEventLoop> waiting(&loop);
+    m_alerts.whenTuneHeard([&heard, waiting] {
+        heard = true;
+        if (waiting)
+            waiting->quit();
+    });
+    if (heard)
+        return;
+    QTimer::singleShot(TuneLeadMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    // A tune heard later calls nothing that is gone.
+    m_alerts.whenTuneHeard([] {});
 }
 
 // Waits StartupDelay seconds while the window answers the user; "&Masquer" ends it early.
@@ -595,8 +674,9 @@ void Principal::setUpTray()
 void Principal::trayFailed(const QString &error, const QString &informativeText)
 {
     m_traySetUpFailed = true;
-    // Today's reminders are not held up by the error box.
+    // Today's reminders are not held up by the error box: without a tray, the window tells them.
     announce();
+    m_announcer.retry();
     m_messages.inform(isVisible() ? this : nullptr, error, QMessageBox::NoIcon, informativeText);
     showCentered();
 }
@@ -642,7 +722,7 @@ void Principal::trayArrived()
     }
     m_keptForTray = false;
     announce();
-    tellConflictCopies();
+    m_announcer.retry();
 }
 
 bool Principal::canHideIntoTray() const
@@ -656,7 +736,7 @@ void Principal::activate()
     refreshLists();
 }
 
-void Principal::showCentered()
+void Principal::showCentered(Showing how)
 {
     if (!m_centred) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -666,6 +746,24 @@ void Principal::showCentered()
         }
         m_centred = true;
     }
+    if (how == Showing::Forward) {
+        bringToUser();
+        return;
+    }
+    // A desktop may still give the window the keyboard (sway gives it to every new window): then
+    // the window itself holds it, and no control does, so that what the user goes on typing
+    // acts on nothing (a space would otherwise press "&Configuration"). Tab or a click takes the
+    // user into the controls.
+    setFocus(Qt::OtherFocusReason);
+    showWithoutFocus(this);
+}
+
+// The window brought forward with the keyboard, which goes to "&Configuration" unless a control
+// already has it.
+void Principal::bringToUser()
+{
+    if (!focusWidget() || focusWidget() == this)
+        Command1->setFocus(Qt::OtherFocusReason);
     bringForward(this);
 }
 
@@ -690,6 +788,14 @@ void Principal::showSelectedLine(const QListWidget *list)
 // with the keyboard (a screen reader's user among them).
 bool Principal::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn &&
+        (watched == List1 || watched == List2 || watched == List3) &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+        auto *list = static_cast<QListWidget *>(watched);
+        // After the list's own focus has been told, so that the line is read last.
+        QMetaObject::invokeMethod(
+            this, [this, list] { enterList(list); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::KeyPress &&
         (watched == List1 || watched == List2 || watched == List3)) {
         auto *list = static_cast<QListWidget *>(watched);
@@ -711,6 +817,31 @@ bool Principal::eventFilter(QObject *watched, QEvent *event)
         showSelectedLine(List3);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The keyboard came into a list: its current line, the first one when it has none, is selected
+// and screen readers read it as the line with the focus, so that Down goes to the next line and
+// no line is passed over unheard.
+void Principal::enterList(QListWidget *list)
+{
+    if (!list->hasFocus() || list->count() == 0)
+        return;
+    const int row = qMax(list->currentRow(), 0);
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    QAccessibleEvent focus(list, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
+}
+
+// From the window itself, which holds the keyboard during the start-up display, Tab goes to the
+// first control of the tab order and Shift+Tab to the last.
+bool Principal::focusNextPrevChild(bool next)
+{
+    if (focusWidget() != this)
+        return QWidget::focusNextPrevChild(next);
+    (next ? static_cast<QWidget *>(Command1) : List3)
+        ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Principal::closeEvent(QCloseEvent *event)
@@ -764,7 +895,7 @@ void Principal::trayMessage(int code)
     case Modicone::LeftButtonDown:
         // A window on screen already only comes forward: its lists stay as they are.
         if (isVisible() && !isMinimized())
-            bringForward(this);
+            bringToUser();
         else
             activate();
         break;

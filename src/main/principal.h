@@ -3,6 +3,8 @@
 
 #include "absence.h"
 #include "announcements.h"
+#include "announcer.h"
+#include "conflictcopies.h"
 #include "upcoming.h"
 
 #include <QWidget>
@@ -67,6 +69,10 @@ public slots:
     // if it changed meanwhile.
     void setConfigurationOpen(bool open);
 
+    // Tells the user text, as today's reminders are told: through the desktop's notification
+    // service, else the tray icon's balloon, else the window.
+    void tell(const QString &text);
+
 signals:
     // "&Configuration", the tray menu's "Configuration" and the first run ask for it.
     void configurationRequested();
@@ -75,6 +81,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -85,28 +92,36 @@ private:
     enum class Pass { Full, FileChanged };
     void applyScan(const ScanResult &result, const QDate &today, Pass pass);
     void reportAccess(const DataAccess &access, const QString &unreadLines);
-    void birthdayAlert();
+    void birthdayAlert(const QDate &today);
     void firstRun();
     void installSoundSwitch();
     void startupDisplay();
+    void waitForTheTune();
     void startupWait();
     void setUpTray();
     void trayFailed(const QString &error, const QString &informativeText = QString());
     void trayMissing();
     void trayArrived();
     void announce();
-    bool tell(const QString &title, const QString &text, const QString &picture);
+    Announcer::Fallback fallback() const;
+    void showInWindow(const QString &key, const QString &title, const QString &text);
     void noteAbsence(const QByteArray &fileContents, const QDate &today);
     void announceAbsence();
     void announceUpcoming();
+    void reportStateProblem();
     void newDay();
     void dataFileChanged();
-    void conflictCopiesFound(const QStringList &names);
-    void tellConflictCopies();
+    void conflictCopiesFound(const QStringList &found);
     bool canHideIntoTray() const;
-    void showCentered();
+    // How the window comes on screen: brought forward with the keyboard (a click on the icon, a
+    // second start, a problem to see), or only shown, the keyboard left where it is (the start-up
+    // display, which comes while the user may be typing in another window).
+    enum class Showing { Forward, Quietly };
+    void showCentered(Showing how = Showing::Forward);
+    void bringToUser();
     void setTaskbarEntry(bool entry);
     void showSelectedLine(const QListWidget *list);
+    void enterList(QListWidget *list);
 
     void Command1_Click();
     void Command2_Click();
@@ -144,11 +159,14 @@ private:
     bool m_ending = false;
     QEventLoop *m_wait = nullptr;
     Announcements m_announcements;
-    Absence m_absence;         // what fell while no pass ran, told once
-    UpcomingNotice m_upcoming; // what comes a few days ahead, for whoever asked to hear of it
-    QString m_notice; // today's lines waiting for the end of the start or for a way to show them
+    Announcements m_appointmentsHeard; // today's appointments the beep has rung for
+    QDate m_tuneDay;                   // the day of the pass that last met a birthday of today
+    Announcer m_announcer;             // what is told besides the lists, and how
+    Absence m_absence;                 // what fell while no pass ran, told once
+    UpcomingNotice m_upcoming;         // what comes a few days ahead, for whoever asked for it
+    QString m_notice;                  // today's lines waiting for the end of the start
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once
     bool m_configurationOpen = false;
-    QStringList m_conflictNotices; // what was found of sync tools' conflict copies, to be told
+    ToldConflictCopies m_toldCopies; // the conflict copies told of in this run or an earlier one
 };

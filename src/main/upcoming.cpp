@@ -48,23 +48,23 @@ void UpcomingNotice::passMade(const QByteArray &fileContents, const QDate &today
 
 // A record that cannot be written (a state folder Kelbo may not write) only costs the notice
 // being told again at a later start: the reason goes to the error output, once.
-void UpcomingNotice::shown()
+void UpcomingNotice::shown(const QDate &day, const QSet<AdvanceTold> &told)
 {
-    if (m_day.isValid()) {
-        // The dates gone by have nothing left to tell.
-        m_told.removeIf([this](const AdvanceTold &told) { return told.date < m_day; });
-        m_told += m_waiting;
-        const SaveResult written = recordAdvanceTold(m_toldPath, m_told, m_day);
-        if (written.ok) {
-            m_recordFailure.clear();
-        } else if (written.error != m_recordFailure) {
-            m_recordFailure = written.error;
-            qWarning("%s",
-                     qPrintable(QStringLiteral("Impossible de noter les annonces faites dans %1 : "
-                                               "%2.")
-                                    .arg(QDir::toNativeSeparators(m_toldPath), written.error)));
-        }
+    // The dates gone by have nothing left to tell.
+    m_told.removeIf([&day](const AdvanceTold &notice) { return notice.date < day; });
+    m_told += told;
+    const SaveResult written = recordAdvanceTold(m_toldPath, m_told, day);
+    if (written.ok) {
+        m_recordFailure.clear();
+    } else if (written.error != m_recordFailure) {
+        m_recordFailure = written.error;
+        qWarning("%s",
+                 qPrintable(QStringLiteral("Impossible de noter les annonces faites dans %1 : "
+                                           "%2.")
+                                .arg(QDir::toNativeSeparators(m_toldPath), written.error)));
     }
+    if (day != m_day || told != m_waiting)
+        return;
     m_text.clear();
     m_birthday = false;
     m_day = QDate();

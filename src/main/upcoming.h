@@ -36,9 +36,13 @@ public:
     QString text() const { return m_text; }
     // Whether a birthday is among its lines.
     bool birthday() const { return m_birthday; }
+    // The day of the pass whose message waits, and the dates and leads it tells.
+    QDate day() const { return m_day; }
+    QSet<AdvanceTold> waiting() const { return m_waiting; }
 
-    // The message has been shown: its dates are recorded as told.
-    void shown();
+    // The message of the pass on day, which tells told, has been shown: they are recorded as
+    // told. A later pass may have found another message meanwhile, which still waits.
+    void shown(const QDate &day, const QSet<AdvanceTold> &told);
 
 private:
     QString m_settingPath;

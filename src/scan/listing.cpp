@@ -37,18 +37,65 @@ QJsonArray reminderArray(const QList<Reminder> &reminders)
 }
 } // namespace
 
-QString formatListing(const ScanResult &result)
+QString terminalText(const QString &text)
 {
     QString out;
-    const auto section = [&out](const QString &heading, const QStringList &lines, qsizetype more) {
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code >= 0x20 && code != 0x7f && (code < 0x80 || code > 0x9f)) {
+            out += c;
+            continue;
+        }
+        switch (code) {
+        case 0x07:
+            out += QStringLiteral("\\a");
+            break;
+        case 0x08:
+            out += QStringLiteral("\\b");
+            break;
+        case 0x09:
+            out += QStringLiteral("\\t");
+            break;
+        case 0x0a:
+            out += QStringLiteral("\\n");
+            break;
+        case 0x0b:
+            out += QStringLiteral("\\v");
+            break;
+        case 0x0c:
+            out += QStringLiteral("\\f");
+            break;
+        case 0x0d:
+            out += QStringLiteral("\\r");
+            break;
+        case 0x1b:
+            out += QStringLiteral("\\e");
+            break;
+        default:
+            out += code < 0x80 ? QStringLiteral("\\x%1").arg(int(code), 2, 16, QChar(u'0'))
+                               : QStringLiteral("\\u%1").arg(int(code), 4, 16, QChar(u'0'));
+        }
+    }
+    return out;
+}
+
+QString formatListing(const ScanResult &result, bool forTerminal)
+{
+    QString out;
+    const auto shown = [forTerminal](const QString &text) {
+        return forTerminal ? terminalText(text) : text;
+    };
+    const auto section = [&out, &shown](const QString &heading, const QStringList &lines,
+                                        qsizetype more) {
         out += heading + u'\n';
         for (const QString &line : shownLines(lines, more))
-            out += QStringLiteral("  ") + line + u'\n';
+            out += QStringLiteral("  ") + shown(line) + u'\n';
     };
     section(QStringLiteral("Anniversaire à souhaiter"), result.List1, result.List1More);
     section(QStringLiteral("Aujourd'hui c'est l'anniversaire de"), result.List2, result.List2More);
     section(QStringLiteral("R.D.V."), result.List3, result.List3More);
-    out += QStringLiteral("Info-bulle : ") + result.TrayTip + u'\n';
+    out += QStringLiteral("Info-bulle : ") + shown(result.TrayTip) + u'\n';
     return out;
 }
 

@@ -9,8 +9,14 @@
 
 // The pass's result as "kelbo --list" prints it: each list under its heading, each line
 // indented by two blanks, as the window shows it (at most MaxListLines lines and the line that
-// says how many more there are), then the tooltip.
-QString formatListing(const ScanResult &result);
+// says how many more there are), then the tooltip, whole. For a terminal, the names' control
+// characters are written as escapes (terminalText).
+QString formatListing(const ScanResult &result, bool forTerminal = false);
+
+// text as a terminal can show it: the control characters a terminal would obey (C0, DEL and C1;
+// an escape sequence in a name would recolour it) written as C-style escapes, "\e", "\t",
+// "\x7f", "\u009b".
+QString terminalText(const QString &text);
 
 // The same lists as "kelbo --list --json" prints them for scripts: one JSON object on one line,
 // with its line end. Its keys:
@@ -21,7 +27,7 @@ QString formatListing(const ScanResult &result);
 //   "appointments"         the appointments, today's among them;
 //   "birthdays_more", "birthdays_today_more", "appointments_more"
 //                          how many lines each list holds beyond its first MaxListLines;
-//   "tooltip"              the tray's tooltip;
+//   "tooltip"              the tray's tooltip, whole (the tray shows its first 64 characters);
 //   "summary"              the next date as a status bar names it (nextDateText), "" when none.
 // Each list is an array, in the order of the file, of objects:
 //   "kind"   "birthday" or "appointment";

@@ -19,3 +19,13 @@ void bringForward(QWidget *window)
     window->raise();
     window->activateWindow();
 }
+
+void showWithoutFocus(QWidget *window)
+{
+    if (window->isVisible())
+        return;
+    // Only for this showing: a window brought forward later takes the keyboard as usual.
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}

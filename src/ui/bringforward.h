@@ -8,3 +8,8 @@ class QWidget;
 // window still minimised would stay out of sight: as a tool window it has no taskbar entry. On
 // Wayland, where a window cannot know it was put away, a window on screen is mapped anew.
 void bringForward(QWidget *window);
+
+// Shows a window without making it active: the keyboard stays with the window that has it (a
+// window manager of X11 is asked not to give it the focus). A window already on screen is left as
+// it is.
+void showWithoutFocus(QWidget *window);

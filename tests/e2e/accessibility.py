@@ -4,14 +4,17 @@
 
 Run by accessibility.sh on a private display and session bus, with Kelbo's main window on screen.
 It finds the application "kelbo", prints the accessible tree of the main window (role, name,
-description of every object) and checks the names a reader needs; walks the window with Tab,
-Enter and Space, checking where the focus is and the message box a line opens; opens the
-configuration window from the keyboard, prints its tree and checks its names; moves both browse
-bars with the right arrow key, checking the entry each announces (the description-changed event
-a screen reader reads out) and leaves the window with "Quitter sans enregistrer".
+description of every object) and checks the names a reader needs; asks every text of the window
+for its pieces; walks the window with Tab, Enter and Space, checking where the focus is and the
+message box a line opens; opens the configuration window from the keyboard, prints its tree,
+checks its names and asks every text (each box, each browse bar) for the character, word,
+sentence and line at, before and after every offset from 0 to its length, each answered within a
+second; moves both browse bars with the right arrow key, checking that each step tells of a new
+value and that the bar's text, which a screen reader reads out then, is the entry shown; and
+leaves the window with "Quitter sans enregistrer".
 
-Usage: accessibility.py BIRTHDAY_ANNOUNCEMENT... -- APPOINTMENT_ANNOUNCEMENT...
-the descriptions expected from the birthday bar, then the appointment bar, after each step right.
+Usage: accessibility.py BIRTHDAY_ENTRY... -- APPOINTMENT_ENTRY...
+the texts expected of the birthday bar, then of the appointment bar, after each step right.
 It exits 0 when every check holds, 1 (saying which) otherwise.
 """
 
@@ -22,7 +25,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 TIMEOUT = 15  # seconds to wait for anything Kelbo does after a key
@@ -79,7 +82,7 @@ def walk(obj):
 
 def kelbo_app():
     desktop = pyatspi.Registry.getDesktop(0)
-    return next((a for a in children(desktop) if a.name == "kelbo"), None)
+    return next((a for a in children(desktop) if a.name.lower() == "kelbo"), None)
 
 
 def window(app, role, name):
@@ -204,31 +207,115 @@ def check_names(win, required, forbidden_text_names):
             raise Failure(f"{describe(o)} inside the window")
 
 
-class Announcements:
-    """Records the descriptions that changed, as a screen reader hears of them: the event's text,
-    or, from a toolkit whose event carries the object instead of its text (Qt 6.4), the
-    description the object has when the event comes."""
+class ValueChanges:
+    """Counts the value changes each object tells of (object:property-change:accessible-value), the
+    event on which a screen reader reads a spin button's text out."""
 
     def __init__(self):
-        self.heard = []
+        self.sources = []
         pyatspi.Registry.registerEventListener(
-            self._changed, "object:property-change:accessible-description")
+            self._changed, "object:property-change:accessible-value")
 
     def _changed(self, event):
         try:
-            source = event.source
-            carried = isinstance(event.any_data, str)
-            text = event.any_data if carried else source.description
-            self.heard.append((source.getRoleName(), source.name, text, carried))
+            self.sources.append((event.source.getRoleName(), event.source.name))
         except Exception:
             pass
 
     def of(self, role, name):
-        return [d for r, n, d, _ in self.heard if r == role and n == name]
+        return self.sources.count((role, name))
 
-    def carried(self, role, name):
-        """Whether the last event of that object carried its text."""
-        return [c for r, n, _, c in self.heard if r == role and n == name][-1]
+
+# What a screen reader asks of a text: the character, word, sentence and line at, before and after
+# an offset (Orca asks for the word at the caret as it moves by word, the end of the text included).
+BOUNDARIES = [("character", pyatspi.TEXT_BOUNDARY_CHAR),
+              ("word", pyatspi.TEXT_BOUNDARY_WORD_START),
+              ("sentence", pyatspi.TEXT_BOUNDARY_SENTENCE_START),
+              ("line", pyatspi.TEXT_BOUNDARY_LINE_START)]
+ANSWER_SECONDS = 1.0
+
+
+def read_text(o):
+    """Asks O, an object that shows a text (a box, a browse bar), for the character, word,
+    sentence and line at, before and after every offset from 0 to its length, each call answered
+    within ANSWER_SECONDS; an answer must be a piece of the text at its place. Then O must still
+    answer: a call that never returns leaves Kelbo spinning."""
+    Atspi.set_timeout(int(ANSWER_SECONDS * 1000), -1)
+    try:
+        text = o.queryText()
+        whole = text.getText(0, -1)
+        for offset in range(0, len(whole) + 1):
+            for what, boundary in BOUNDARIES:
+                for where, ask in (("at", text.getTextAtOffset),
+                                   ("before", text.getTextBeforeOffset),
+                                   ("after", text.getTextAfterOffset)):
+                    call = f'the {what} {where} offset {offset} of {describe(o)} ("{whole}")'
+                    began = time.monotonic()
+                    try:
+                        piece, start, end = ask(offset, boundary)
+                    except GLib.Error as error:
+                        raise Failure(f"{call}: no answer ({error.message})")
+                    took = time.monotonic() - began
+                    if took > ANSWER_SECONDS:
+                        raise Failure(f"{call}: answered after {took:.1f} s")
+                    if piece and (start < 0 or whole[start:end] != piece):
+                        raise Failure(f'{call}: "{piece}" is not the text from {start} to {end}')
+        try:
+            text.getText(0, -1)
+        except GLib.Error as error:
+            raise Failure(f"Kelbo no longer answers after {describe(o)} was read ({error.message})")
+        print(f'  {describe(o)}: "{whole}", offsets 0 to {len(whole)} read')
+    finally:
+        Atspi.set_timeout(-1, -1)
+
+
+def read_every_text(win):
+    """Reads every object of WIN that shows a text (read_text); returns how many there were."""
+    texts = [o for o in walk(win) if "Text" in pyatspi.listInterfaces(o)]
+    for o in texts:
+        read_text(o)
+    return len(texts)
+
+
+def type_and_read_by_word(focus, win, name, typed):
+    """With the focus on the empty box NAME of WIN, types TYPED, reads the box at every offset
+    (the caret at the end) and moves the caret one word back with Ctrl+Left, as Orca then reads
+    the word at the caret."""
+    box = holder(focus.on(win))
+    if box is None or box.getRoleName() != "text" or box.name != name:
+        on = describe(box) if box else "nothing"
+        raise Failure(f'the focus is not on the box "{name}" but on {on}')
+    subprocess.run(["xdotool", "type", "--delay", "40", typed], check=True)
+    wait_for(f'"{typed}" in "{name}"', lambda: box.queryText().getText(0, -1) == typed)
+    read_text(box)
+    key("ctrl+Left")
+    text = box.queryText()
+    wait_for("the caret one word back", lambda: text.caretOffset < len(typed))
+    piece, start, end = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_WORD_START)
+    print(f'  Ctrl+Left in "{name}" → caret at {text.caretOffset}, word "{piece}"')
+    read_text(box)
+
+
+def first_line_heard(focus, win, list_name):
+    """The keyboard has just come into the list LIST_NAME of WIN: its first line is the one a
+    screen reader is told has the focus, so that it is read before Down goes on."""
+    lst = find(win, "list", list_name)[0]
+    items = [c for c in children(lst) if c.getRoleName() == "list item"]
+    if not items:
+        return
+    first = items[0].name
+
+    def on_first():
+        o = focus.locus
+        return o is not None and o.getRoleName() == "list item" and o.name == first
+
+    try:
+        wait_for(f'the focus on the first line of "{list_name}"', on_first, timeout=5)
+    except Failure:
+        now = describe(focus.locus) if focus.locus is not None else "nothing"
+        raise Failure(f'entering "{list_name}": the focus is on {now}, not on its first line '
+                      f'"{first}"')
+    print(f'  first line: "{first}"')
 
 
 def open_line(app, main, list_name, key_name):
@@ -250,26 +337,23 @@ def open_line(app, main, list_name, key_name):
     wait_for("the box to close", lambda: not window(app, "alert", "Kelbo"))
 
 
-def move_bar(win, heard, bar_name, expected):
-    """The focus is on the bar BAR_NAME: each step right announces the next expected entry."""
-    bar = find(win, "scroll bar", bar_name)[0]
-    before = len(heard.of("scroll bar", bar_name))
+def move_bar(win, changes, bar_name, expected):
+    """The focus is on the browse bar BAR_NAME: each step right tells of a new value, and the bar's
+    text, which a screen reader reads out then, is the next expected entry."""
+    bar = find(win, "spin button", bar_name)[0]
+    before = changes.of("spin button", bar_name)
     for n, text in enumerate(expected, start=1):
         key("Right")
-        wait_for(f'"{text}" from "{bar_name}"',
-                 lambda: len(heard.of("scroll bar", bar_name)) >= before + n)
-        said = heard.of("scroll bar", bar_name)[before + n - 1]
-        how = "" if heard.carried("scroll bar", bar_name) else " (read from the bar: the event " \
-            "carries the object, not its text)"
-        print(f'  Right on "{bar_name}" → heard "{said}"{how}')
+        wait_for(f'a new value of "{bar_name}"',
+                 lambda: changes.of("spin button", bar_name) >= before + n)
+        said = bar.queryText().getText(0, -1)
+        print(f'  Right on "{bar_name}" → value {bar.queryValue().currentValue:g}, text "{said}"')
         if said != text:
-            raise Failure(f'"{bar_name}" announced "{said}", not "{text}"')
-        if bar.description != text:
-            raise Failure(f'"{bar_name}" describes "{bar.description}", not "{text}"')
+            raise Failure(f'"{bar_name}" shows "{said}", not "{text}"')
     pump(0.5)
-    said = heard.of("scroll bar", bar_name)[before:]
-    if len(said) != len(expected):
-        raise Failure(f'"{bar_name}" announced {said} for {len(expected)} steps')
+    if changes.of("spin button", bar_name) != before + len(expected):
+        raise Failure(f'"{bar_name}" told of {changes.of("spin button", bar_name) - before} '
+                      f"changes for {len(expected)} steps")
 
 
 def main(argv):
@@ -278,7 +362,7 @@ def main(argv):
         return 2
     birthdays = argv[:argv.index("--")]
     appointments = argv[argv.index("--") + 1:]
-    heard = Announcements()
+    changes = ValueChanges()
     focus = Focus()
 
     app = wait_for('the application "kelbo" on the accessibility bus', kelbo_app)
@@ -293,6 +377,8 @@ def main(argv):
         ("push button", "Masquer"),
         ("push button", "Configuration"),
     ], [])
+    print("=== Textes de la fenêtre principale")
+    read_every_text(main_window)
 
     print("=== Au clavier")
     focus_x_window("Kelbo")
@@ -310,6 +396,8 @@ def main(argv):
     for role, name, opening_key in tab_order:
         key("Tab")
         expect_focus(focus, main_window, role, name, "Tab from " + previous)
+        if role == "list":
+            first_line_heard(focus, main_window, name)
         if opening_key:
             open_line(app, main_window, name, opening_key)
             focus_x_window("Kelbo")
@@ -334,10 +422,10 @@ def main(argv):
         ("text", "Jour"),
         ("text", "Mois"),
         ("text", "Année"),
-        ("scroll bar", "Anniversaire affiché"),
+        ("spin button", "Anniversaire affiché"),
         ("image", "Nombre d'anniversaires"),
         ("text", "Rendez-vous"),
-        ("scroll bar", "Rendez-vous affiché"),
+        ("spin button", "Rendez-vous affiché"),
         ("image", "Nombre de rendez-vous"),
         ("push button", "Quitter sans enregistrer"),
         ("push button", "Enregistrer config"),
@@ -345,15 +433,27 @@ def main(argv):
     for role, name in (("text", "Jour"), ("text", "Mois"), ("text", "Année")):
         if len(find(config, role, name)) != 2:
             raise Failure(f'not one {role} "{name}" on each tab')
+    print("=== Textes de la configuration")
+    if read_every_text(config) < 10:
+        raise Failure("fewer than the eight boxes and two browse bars of the record views were "
+                      "read")
 
     print("=== Au clavier")
     focus_x_window("Configuration Kelbo")
     key("ctrl+Tab")
-    tab_to(focus, config, "scroll bar", "Anniversaire affiché")
-    move_bar(config, heard, "Anniversaire affiché", birthdays)
+    tab_to(focus, config, "spin button", "Anniversaire affiché")
+    move_bar(config, changes, "Anniversaire affiché", birthdays)
+    # A name typed in, then read by word: what froze Kelbo under Orca.
+    tab_to(focus, config, "push button", "Ajouter")
+    key("space")
+    expect_focus(focus, config, "text", "Nom", '"Ajouter"')
+    type_and_read_by_word(focus, config, "Nom", "Jean Dupont")
+    tab_to(focus, config, "push button", "Annuler")
+    key("space")
+    expect_focus(focus, config, "push button", "Supprimer", '"Annuler"')
     key("ctrl+Tab")
-    tab_to(focus, config, "scroll bar", "Rendez-vous affiché")
-    move_bar(config, heard, "Rendez-vous affiché", appointments)
+    tab_to(focus, config, "spin button", "Rendez-vous affiché")
+    move_bar(config, changes, "Rendez-vous affiché", appointments)
     tab_to(focus, config, "push button", "Quitter sans enregistrer")
     key("space")
     wait_for("the configuration window to close",

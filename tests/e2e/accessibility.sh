@@ -5,8 +5,9 @@
 # on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON), and a data file with a birthday today, one in three days
 # and one of unknown year, an appointment today and one of every year. A left click on the icon
 # shows the window; accessibility.py (under /usr/bin/python3, where Debian's pyatspi lives) then
-# prints the accessible tree of both windows, checks their names, walks them with the keyboard and
-# hears the entries the browse bars announce. "Quitter" in the tray menu ends kelbo with status 0.
+# prints the accessible tree of both windows, checks their names, reads every text piece by piece
+# at every offset (each answer within a second), walks them with the keyboard and hears the
+# entries the browse bars show as they move. "Quitter" in the tray menu ends kelbo with status 0.
 # A missing tool is a failure.
 # Usage: accessibility.sh KELBO_BINARY
 set -uo pipefail
@@ -16,11 +17,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
 needs Xvfb trayer xdotool xwininfo dbus-daemon dbus-send
-launcher=
-for dir in /usr/libexec /usr/lib/at-spi2-core /usr/lib/at-spi2; do
-    [[ -x "$dir/at-spi-bus-launcher" && -x "$dir/at-spi2-registryd" ]] && launcher=$dir && break
-done
-[[ -n "$launcher" ]] || fail "at-spi-bus-launcher and at-spi2-registryd are missing (at-spi2-core)"
 python=/usr/bin/python3
 "$python" -c 'import pyatspi' 2>/dev/null || fail "$python cannot import pyatspi (python3-pyatspi)"
 
@@ -36,24 +32,7 @@ kx_start "$work" || fail "no virtual display with a tray host"
 session_bus
 
 step "the accessibility bus and its registry"
-kx_spawn "$work/at-spi-bus.log" "$launcher/at-spi-bus-launcher" --launch-immediately --a11y=1
-a11y_address()
-{
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        2>/dev/null | awk -F'"' '/string/ {print $2}' | grep .
-}
-kx_wait 10 a11y_address >/dev/null || fail "the accessibility bus did not start"
-registry_up()
-{
-    dbus-send --bus="$(a11y_address)" --print-reply --dest=org.freedesktop.DBus / \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null |
-        grep -q 'boolean true'
-}
-# The registry starts on the accessibility bus's demand; started here when it did not.
-if ! kx_wait 3 registry_up; then
-    AT_SPI_BUS_ADDRESS=$(a11y_address) kx_spawn "$work/registryd.log" "$launcher/at-spi2-registryd"
-    kx_wait 10 registry_up || fail "the AT-SPI registry did not start"
-fi
+accessibility_bus
 
 step "kelbo starts with its accessibility on; a left click on the icon shows the window"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \

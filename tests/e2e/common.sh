@@ -293,3 +293,33 @@ notify_count()
 {
     (($(grep -c 'member=Notify' "$work/monitor.log") == $1))
 }
+
+# accessibility_bus: the AT-SPI bus and its registry (at-spi2-core) on the session bus
+# (session_bus first), as a desktop with a screen reader runs them; a missing part is a failure.
+accessibility_bus()
+{
+    local dir launcher=
+    for dir in /usr/libexec /usr/lib/at-spi2-core /usr/lib/at-spi2; do
+        [[ -x "$dir/at-spi-bus-launcher" && -x "$dir/at-spi2-registryd" ]] && launcher=$dir && break
+    done
+    [[ -n "$launcher" ]] || fail "at-spi-bus-launcher and at-spi2-registryd are missing (at-spi2-core)"
+    kx_spawn "$work/at-spi-bus.log" "$launcher/at-spi-bus-launcher" --launch-immediately --a11y=1
+    kx_wait 10 a11y_address >/dev/null || fail "the accessibility bus did not start"
+    # The registry starts on the accessibility bus's demand; started here when it did not.
+    if ! kx_wait 3 a11y_registry_up; then
+        AT_SPI_BUS_ADDRESS=$(a11y_address) kx_spawn "$work/registryd.log" \
+            "$launcher/at-spi2-registryd"
+        kx_wait 10 a11y_registry_up || fail "the AT-SPI registry did not start"
+    fi
+}
+a11y_address()
+{
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        2>/dev/null | awk -F'"' '/string/ {print $2}' | grep .
+}
+a11y_registry_up()
+{
+    dbus-send --bus="$(a11y_address)" --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null |
+        grep -q 'boolean true'
+}

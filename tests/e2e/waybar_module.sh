@@ -58,9 +58,20 @@ kx_wait 10 a11y_bus || fail "the accessibility bus did not start"
 sway_session
 
 # The module as the README shows it, run every second here so that a change shows at once.
+# "kelbo --waybar" runs through a script that notes each run once kelbo has answered: GTK tells
+# AT-SPI the tooltip a label had when a screen reader first looked at it, so the first look waits
+# for waybar's first update (on a busy machine it would otherwise come first and see none).
+cat >"$work/module" <<SCRIPT
+#!/bin/sh
+"$kelbo" --waybar
+status=\$?
+echo >>"$work/module-runs"
+exit \$status
+SCRIPT
+chmod +x "$work/module"
 cat >"$XDG_CONFIG_HOME/waybar/config" <<CONF
 { "layer": "top", "position": "top", "height": 30, "modules-left": ["custom/kelbo"],
-  "custom/kelbo": { "exec": "$kelbo --waybar", "return-type": "json", "interval": 1 } }
+  "custom/kelbo": { "exec": "$work/module", "return-type": "json", "interval": 1 } }
 CONF
 today_colour='#00c000'
 upcoming_colour='#0060ff'
@@ -88,6 +99,8 @@ module()
 }
 
 step "a birthday of today: the name as typed, the tooltip's two lines, the class \"today\""
+kx_wait 20 test -s "$work/module-runs" || fail "waybar did not run the module"
+sleep 1
 module "$today_colour" "Aujourd'hui : $name" \
     "C'est l'anniversaire de $name pour ses $((today_year - 1990)) ans"$'\n'"Plus que 3 jours pour : Dentiste"
 if [[ -n "${KELBO_E2E_SHOTS:-}" ]]; then

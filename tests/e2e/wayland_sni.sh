@@ -91,6 +91,9 @@ id_of()
     awk -v l="$1" '$2 == l {print $1; exit}' <<<"$items"
 }
 
+step "the item is titled \"Kelbo\""
+[[ "$(property Title)" == "(<'Kelbo'>,)" ]] || fail "the item's title: $(property Title)"
+
 step "ToolTip shows the appointment as typed"
 tip=$(property ToolTip) || fail "no ToolTip"
 grep -qF 'Plus que 3 jours pour : &lt;b&gt;Dentiste&lt;/b&gt;' <<<"$tip" ||

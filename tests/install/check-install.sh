@@ -42,6 +42,14 @@ gui=$(find "$dest$prefix" -name 'libkelbo-gui.so')
 # The sound library, which the GUI library loads from its own folder when a sound is to play,
 # and the birthday tune it plays, in Kelbo's data folder.
 [[ -f $(dirname "$gui")/libkelbo-sound.so ]] || fail "no sound library beside the GUI library"
+# The sound player beside it, which loads it: here without a sound server, it loads the installed
+# library and says it cannot play (1), or plays on some other device (0).
+player=$(dirname "$gui")/kelbo-play
+[[ -x $player ]] || fail "no sound player beside the sound library"
+status=0
+env -u DISPLAY PULSE_SERVER=unix:/nonexistent "$player" "$(dirname "$gui")/libkelbo-sound.so" \
+    event bell >/dev/null 2>&1 || status=$?
+[[ $status == 0 || $status == 1 ]] || fail "the installed sound player ended with status $status"
 cmp -s "$src/resources/birthday.wav" "$dest$prefix/share/kelbo/Kelsnd.wav" ||
     fail "no birthday tune at $dest$prefix/share/kelbo/Kelsnd.wav"
 gui_start()

@@ -94,7 +94,7 @@ dpkg-query -L kelbo | sort >"$work/package-files"
 
 step "the desktop program's libraries"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for library in libkelbo-gui.so libkelbo-sound.so libkelbo-ics.so; do
+for library in libkelbo-gui.so libkelbo-sound.so libkelbo-ics.so kelbo-play; do
     grep -qx "/usr/lib/$multiarch/kelbo/$library" "$work/package-files" ||
         fail "the package has no /usr/lib/$multiarch/kelbo/$library"
 done

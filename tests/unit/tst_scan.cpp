@@ -570,6 +570,48 @@ private slots:
                               "Info-bulle : Aujourd'hui dernier jour pour : Impôts", ""}));
     }
 
+    void terminalText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain, accents and symbols") << "Zoé & <b>Léa</b> 50 % ½ €"
+                                                    << "Zoé & <b>Léa</b> 50 % ½ €";
+        QTest::newRow("an escape sequence that recolours") << "\x1b[31mRouge\x1b[0m"
+                                                           << "\\e[31mRouge\\e[0m";
+        QTest::newRow("the named ones")
+            << QString::fromLatin1("\a\b\t\n\v\f\r") << "\\a\\b\\t\\n\\v\\f\\r";
+        QTest::newRow("other C0 and DEL")
+            << QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f) << "\\x01\\x1f\\x7f";
+        // A terminal takes U+009B as the start of a command, as it takes ESC [.
+        QTest::newRow("C1") << QString(QChar(0x9b)) + "2J" + QChar(0x85) << "\\u009b2J\\u0085";
+        QTest::newRow("a backslash stays") << "C:\\Kelbo"
+                                           << "C:\\Kelbo";
+    }
+
+    // On a terminal, "kelbo --list" shows a name's control characters instead of obeying them.
+    void terminalText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(::terminalText(text), shown);
+    }
+
+    void listingForATerminal()
+    {
+        const ScanResult result =
+            ScanReminders(dataFile({"12|03|1990|\x1b[31mZoé"}, {"14|03|2026|\x1b]0;titre\x07RDV"}),
+                          QDate(2026, 3, 12));
+        const QString raw = formatListing(result);
+        QVERIFY(raw.contains(QStringLiteral("\x1b[31mZoé")));
+        const QString shown = formatListing(result, true);
+        QVERIFY2(!shown.contains(QChar(0x1b)) && !shown.contains(QChar(0x07)), qPrintable(shown));
+        QCOMPARE(shown.split(u'\n'),
+                 (QStringList{"Anniversaire à souhaiter", "Aujourd'hui c'est l'anniversaire de",
+                              "  C'est l'anniversaire de \\e[31mZoé pour ses 36 ans", "R.D.V.",
+                              "  Plus que 2 jours pour : \\e]0;titre\\aRDV",
+                              "Info-bulle : Plus que 2 jours pour : \\e]0;titre\\aRDV", ""}));
+    }
+
     void fixtures_data()
     {
         QTest::addColumn<QString>("name");

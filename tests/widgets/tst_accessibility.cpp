@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader finds in both windows, through Qt's accessibility interfaces: the role,
-// name and description of every control, the entry a browse bar announces as it moves, and Enter
-// or Space on a line of the main window's lists.
+// name and description of every control, the entry a browse bar announces as it moves, the text
+// of every box read piece by piece, and Enter or Space on a line of the main window's lists.
 
 #include "data/paths.h"
+#include "deadline.h"
 #include "program.h"
 #include "tst_configsupport.h"
+#include "ui/textpieces.h"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -16,12 +18,23 @@
 
 namespace
 {
+using namespace std::chrono_literals;
+
 QAccessibleInterface *accessible(QObject *object)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
     if (!iface || !iface->isValid())
         qFatal("no accessible interface for %s", qPrintable(object->objectName()));
     return iface;
+}
+
+// What a screen reader reads of a control's text.
+QString readText(QObject *object)
+{
+    QAccessibleTextInterface *text = accessible(object)->textInterface();
+    if (!text)
+        qFatal("%s has no accessible text", qPrintable(object->objectName()));
+    return text->text(0, text->characterCount());
 }
 
 // The main window over a fixture, its start done and on screen.
@@ -169,8 +182,8 @@ private slots:
         QTest::newRow("birthday year") << "Text5" << QAccessible::EditableText << "Année"
                                        << "Année de naissance, 0 ou rien quand elle est inconnue";
         QTest::newRow("birthday bar")
-            << "HScroll1" << QAccessible::ScrollBar << "Anniversaire affiché"
-            << "Anniversaire 1 sur 3 : Marie, 15/03/1970";
+            << "HScroll1" << QAccessible::SpinBox << "Anniversaire affiché"
+            << "Les flèches du clavier passent d'un anniversaire à l'autre";
         QTest::newRow("birthday add") << "Command1" << QAccessible::Button << "Ajouter"
                                       << "Commence la saisie d'un nouvel anniversaire";
         QTest::newRow("birthday delete") << "Command2" << QAccessible::Button << "Supprimer"
@@ -192,8 +205,8 @@ private slots:
         QTest::newRow("appointment year") << "Text9" << QAccessible::EditableText << "Année"
                                           << "Année du rendez-vous, 0 ou rien pour chaque année";
         QTest::newRow("appointment bar")
-            << "HScroll2" << QAccessible::ScrollBar << "Rendez-vous affiché"
-            << "Rendez-vous 1 sur 2 : Dentiste, 02/06/1999";
+            << "HScroll2" << QAccessible::SpinBox << "Rendez-vous affiché"
+            << "Les flèches du clavier passent d'un rendez-vous à l'autre";
         QTest::newRow("appointment add") << "Command3" << QAccessible::Button << "Ajouter"
                                          << "Commence la saisie d'un nouveau rendez-vous";
         QTest::newRow("appointment delete") << "Command4" << QAccessible::Button << "Supprimer"
@@ -286,14 +299,16 @@ private slots:
                  QStringLiteral("Le dossier est en lecture seule."));
     }
 
-    // A browse bar moved with the keyboard tells which entry it shows and what the entry holds,
-    // in its description: a reader whose focus is on the bar reads it out as it changes.
+    // A browse bar moved with the keyboard tells which entry it shows and what the entry holds:
+    // as its value changes, a screen reader reads its text, the entry (a scroll bar's value alone
+    // would be read as a bare number). The bar is a spin button to the reader; Up and Down step as
+    // on one. (e2e_accessibility hears the change as a reader does.)
     void barAnnouncesEntry_data()
     {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("bar");
         QTest::addColumn<QList<int>>("keys");
-        QTest::addColumn<QStringList>("said"); // the bar's description after each key
+        QTest::addColumn<QStringList>("said"); // the bar's text after each key
         const QString marie = QStringLiteral("Anniversaire 1 sur 3 : Marie, 15/03/1970");
         const QString zoe =
             QStringLiteral("Anniversaire 2 sur 3 : <b>Zoé</b>, 02/11, année inconnue");
@@ -305,6 +320,8 @@ private slots:
         QTest::newRow("birthdays forth and back")
             << 1 << "HScroll1" << QList<int>{Qt::Key_Right, Qt::Key_Left}
             << QStringList{zoe, marie};
+        QTest::newRow("Up and Down, as on a spin button")
+            << 1 << "HScroll1" << QList<int>{Qt::Key_Up, Qt::Key_Down} << QStringList{zoe, marie};
         QTest::newRow("the first birthday stays")
             << 1 << "HScroll1" << QList<int>{Qt::Key_Left} << QStringList{marie};
         QTest::newRow("appointment of every year")
@@ -330,14 +347,34 @@ private slots:
         QScrollBar *scroll = h.bar(qPrintable(bar));
         scroll->setFocus();
         QAccessibleInterface *iface = accessible(scroll);
+        QCOMPARE(iface->role(), QAccessible::SpinBox);
         QStringList heard;
         for (const int key : std::as_const(keys)) {
             QTest::keyClick(scroll, Qt::Key(key));
-            heard.append(iface->text(QAccessible::Description));
+            heard.append(readText(scroll));
+            // The value text, which some readers say in place of the value, is the entry too.
+            QCOMPARE(iface->text(QAccessible::Value), heard.last());
         }
         QCOMPARE(heard, said);
-        // Its value, which a reader says too, is the entry's number.
+        // Its value is the entry's number.
         QCOMPARE(iface->valueInterface()->currentValue().toInt(), scroll->value());
+    }
+
+    // A reader's "increase" and "decrease" step the bar as the arrow keys do.
+    void barStepsByAction()
+    {
+        ConfigHarness h;
+        h.open(QStringLiteral("browse-records.ini"));
+        QScrollBar *scroll = h.bar("HScroll1");
+        QAccessibleActionInterface *actions = accessible(scroll)->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+        actions->doAction(QAccessibleActionInterface::increaseAction());
+        actions->doAction(QAccessibleActionInterface::increaseAction());
+        QCOMPARE(readText(scroll),
+                 QStringLiteral("Anniversaire 3 sur 3 : Jean-Pierre, 07/01/1985"));
+        actions->doAction(QAccessibleActionInterface::decreaseAction());
+        QCOMPARE(scroll->value(), 2);
     }
 
     // The bar tells of an empty table, of the first entry added to it, and of what is left after
@@ -346,31 +383,220 @@ private slots:
     {
         ConfigHarness h;
         h.open(QStringLiteral("settings-only.ini"));
-        QAccessibleInterface *bar = accessible(h.bar("HScroll2"));
-        QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("Aucun rendez-vous"));
-        QCOMPARE(accessible(h.bar("HScroll1"))->text(QAccessible::Description),
-                 QStringLiteral("Aucun anniversaire"));
+        QScrollBar *bar = h.bar("HScroll2");
+        QCOMPARE(readText(bar), QStringLiteral("Aucun rendez-vous"));
+        QCOMPARE(readText(h.bar("HScroll1")), QStringLiteral("Aucun anniversaire"));
 
         h.add(2, QStringLiteral("Dentiste"), QStringLiteral("2"), QStringLiteral("6"),
               QStringLiteral("1999"));
-        QCOMPARE(bar->text(QAccessible::Description),
-                 QStringLiteral("Rendez-vous 1 sur 1 : Dentiste, 02/06/1999"));
+        QCOMPARE(readText(bar), QStringLiteral("Rendez-vous 1 sur 1 : Dentiste, 02/06/1999"));
         h.add(2, QStringLiteral("Fête"), QStringLiteral("24"), QStringLiteral("5"), QString());
-        QCOMPARE(bar->text(QAccessible::Description),
-                 QStringLiteral("Rendez-vous 2 sur 2 : Fête, 24/05, chaque année"));
+        QCOMPARE(readText(bar), QStringLiteral("Rendez-vous 2 sur 2 : Fête, 24/05, chaque année"));
         // An add given up leaves the bar on what it showed.
         h.startAdd(2);
         h.button("Command4")->click();
-        QCOMPARE(bar->text(QAccessible::Description),
-                 QStringLiteral("Rendez-vous 2 sur 2 : Fête, 24/05, chaque année"));
+        QCOMPARE(readText(bar), QStringLiteral("Rendez-vous 2 sur 2 : Fête, 24/05, chaque année"));
 
         h.messages.answer({true});
         h.button("Command4")->click();
-        QCOMPARE(bar->text(QAccessible::Description),
-                 QStringLiteral("Rendez-vous 1 sur 1 : Dentiste, 02/06/1999"));
+        QCOMPARE(readText(bar), QStringLiteral("Rendez-vous 1 sur 1 : Dentiste, 02/06/1999"));
         h.messages.answer({true});
         h.button("Command4")->click();
-        QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("Aucun rendez-vous"));
+        QCOMPARE(readText(bar), QStringLiteral("Aucun rendez-vous"));
+    }
+
+    // A screen reader reads a box by pieces: the character, word, sentence or line at, before or
+    // after an offset. The end of the text answers too: the caret stands there after typing, and
+    // Orca asks for the word there as the caret moves by word (Ctrl+Left).
+    void boxPieces_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("boundary");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        const int at = int(TextSide::At), before = int(TextSide::Before),
+                  after = int(TextSide::After);
+        const int character = QAccessible::CharBoundary, word = QAccessible::WordBoundary,
+                  sentence = QAccessible::SentenceBoundary, line = QAccessible::LineBoundary;
+        const QString alice = QStringLiteral("Alice");
+        const QString jean = QStringLiteral("Jean Dupont");
+        QTest::newRow("the word at the end")
+            << "Text2" << alice << word << at << 5 << alice << 0 << 5;
+        QTest::newRow("the last of two words at the end")
+            << "Text2" << jean << word << at << 11 << "Dupont" << 5 << 11;
+        QTest::newRow("the blank before the last word, from the end")
+            << "Text2" << jean << word << before << 11 << " " << 4 << 5;
+        QTest::newRow("nothing after the end")
+            << "Text2" << jean << word << after << 11 << "" << -1 << -1;
+        QTest::newRow("the blank between two words")
+            << "Text2" << jean << word << at << 4 << " " << 4 << 5;
+        QTest::newRow("the first word") << "Text2" << jean << word << at << 2 << "Jean" << 0 << 4;
+        QTest::newRow("after the first word")
+            << "Text2" << jean << word << after << 0 << " " << 4 << 5;
+        QTest::newRow("nothing before the first word")
+            << "Text2" << jean << word << before << 0 << "" << -1 << -1;
+        QTest::newRow("no character at the end")
+            << "Text2" << jean << character << at << 11 << "" << 11 << 11;
+        QTest::newRow("the last character, before the end")
+            << "Text2" << jean << character << before << 11 << "t" << 10 << 11;
+        QTest::newRow("a character") << "Text2" << jean << character << at << 5 << "D" << 5 << 6;
+        QTest::newRow("a letter with its accent apart is one character")
+            << "Text2" << QStringLiteral("e\u0301t\u00e9") << character << at << 1
+            << QStringLiteral("e\u0301") << 0 << 2;
+        QTest::newRow("the line at the end")
+            << "Text2" << jean << line << at << 11 << jean << 0 << 11;
+        QTest::newRow("one line only") << "Text2" << jean << line << before << 11 << "" << -1 << -1;
+        const QString sentences = QStringLiteral("Fête des voisins. Il pleut ! Oui");
+        QTest::newRow("the sentence at the end")
+            << "Text1" << sentences << sentence << at << 32 << "Oui" << 29 << 32;
+        QTest::newRow("the sentence before the end")
+            << "Text1" << sentences << sentence << before << 32 << "Il pleut ! " << 18 << 29;
+        QTest::newRow("blanks first")
+            << "Text1" << QStringLiteral(" a  b.") << word << at << 0 << " " << 0 << 1;
+        QTest::newRow("the blanks between two words")
+            << "Text1" << QStringLiteral(" a  b.") << word << at << 3 << "  " << 2 << 4;
+        QTest::newRow("an empty box") << "Text1"
+                                      << "" << word << at << 0 << "" << 0 << 0;
+        QTest::newRow("the caret (-2), after typing")
+            << "Text1" << QStringLiteral("Dentiste") << word << at << -2 << "Dentiste" << 0 << 8;
+        QTest::newRow("the length (-1)")
+            << "Text1" << jean << word << at << -1 << "Dupont" << 5 << 11;
+        QTest::newRow("past the end") << "Text1" << jean << word << at << 12 << "" << -1 << -1;
+        QTest::newRow("a date box") << "Text5"
+                                    << "1990" << word << at << 4 << "1990" << 0 << 4;
+        QTest::newRow("a day box") << "Text7"
+                                   << "24" << character << before << 2 << "4" << 1 << 2;
+    }
+
+    void boxPieces()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(int, boundary);
+        QFETCH(int, side);
+        QFETCH(int, offset);
+        QFETCH(QString, piece);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        ConfigHarness h;
+        h.open(QStringLiteral("browse-records.ini"));
+        QLineEdit *edit = h.box(qPrintable(box));
+        edit->setText(text);
+        QAccessibleTextInterface *reader = accessible(edit)->textInterface();
+        QVERIFY(reader);
+        const auto type = QAccessible::TextBoundaryType(boundary);
+        Deadline deadline(2s);
+        deadline.start(QStringLiteral("%1 at offset %2").arg(box).arg(offset));
+        int from = -3, to = -3;
+        const QString found =
+            side == int(TextSide::At)       ? reader->textAtOffset(offset, type, &from, &to)
+            : side == int(TextSide::Before) ? reader->textBeforeOffset(offset, type, &from, &to)
+                                            : reader->textAfterOffset(offset, type, &from, &to);
+        QCOMPARE(found, piece);
+        QCOMPARE(from, start);
+        QCOMPARE(to, end);
+    }
+
+    // Every box of the configuration window, and every browse bar's text, answers every piece at
+    // every offset from 0 to its length, each in good time, and every answer is the text between
+    // the offsets it gives. The pieces at the offsets cut the text in order, with nothing left
+    // over.
+    void everyTextAnswersEveryOffset()
+    {
+        ConfigHarness h;
+        h.open(QStringLiteral("browse-records.ini"));
+        const QStringList samples = {QStringLiteral("Alice"),
+                                     QStringLiteral("Jean Dupont"),
+                                     QStringLiteral("Fête des voisins. Il pleut ! Oui"),
+                                     QStringLiteral(" a  b."),
+                                     QStringLiteral("1990"),
+                                     QStringLiteral("e\u0301t\u00e9"),
+                                     QString()};
+        QList<std::pair<QObject *, QString>> texts;
+        for (const auto &names : RecordBoxes) {
+            for (const char *name : names) {
+                for (const QString &sample : samples)
+                    texts.append({h.box(name), sample});
+            }
+        }
+        for (const char *name : {"HScroll1", "HScroll2"})
+            texts.append({h.bar(name), QString()});
+        Deadline deadline(2s);
+        for (const auto &[object, sample] : std::as_const(texts)) {
+            if (auto *edit = qobject_cast<QLineEdit *>(object))
+                edit->setText(sample);
+            QAccessibleTextInterface *reader = accessible(object)->textInterface();
+            QVERIFY(reader);
+            const QString whole = reader->text(0, reader->characterCount());
+            for (const QAccessible::TextBoundaryType type :
+                 {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                  QAccessible::SentenceBoundary, QAccessible::LineBoundary,
+                  QAccessible::ParagraphBoundary, QAccessible::NoBoundary}) {
+                int covered = 0; // where the pieces at the offsets have reached
+                for (int offset = 0; offset <= whole.size(); ++offset) {
+                    const QString call = QStringLiteral("%1 \"%2\", boundary %3, offset %4")
+                                             .arg(object->objectName(), whole)
+                                             .arg(int(type))
+                                             .arg(offset);
+                    int start = -1, end = -1;
+                    deadline.start(call + QStringLiteral(", before"));
+                    const QString before = reader->textBeforeOffset(offset, type, &start, &end);
+                    QVERIFY2(start < 0 || whole.mid(start, end - start) == before,
+                             qPrintable(call));
+                    deadline.start(call + QStringLiteral(", after"));
+                    const QString after = reader->textAfterOffset(offset, type, &start, &end);
+                    QVERIFY2(start < 0 || whole.mid(start, end - start) == after, qPrintable(call));
+                    deadline.start(call + QStringLiteral(", at"));
+                    const QString at = reader->textAtOffset(offset, type, &start, &end);
+                    QVERIFY2(start >= 0 && whole.mid(start, end - start) == at, qPrintable(call));
+                    if (offset < whole.size()) {
+                        QVERIFY2(start <= offset && offset < end, qPrintable(call));
+                        QVERIFY2(start <= covered && end > start, qPrintable(call));
+                        covered = end;
+                    }
+                }
+                QCOMPARE(covered, whole.size());
+            }
+        }
+    }
+
+    // Orca reads a box as the runs of its text attributes, joined: a run must not stop short of
+    // the text's end, or the last letter is lost ("Mar" for "Marc").
+    void attributeRunsCoverTheText_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a name") << "Text2"
+                                << "Marc";
+        QTest::newRow("a year") << "Text5"
+                                << "1990";
+        QTest::newRow("one letter") << "Text1"
+                                    << "A";
+    }
+
+    void attributeRunsCoverTheText()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        ConfigHarness h;
+        h.open(QStringLiteral("browse-records.ini"));
+        QLineEdit *edit = h.box(qPrintable(box));
+        edit->setText(text);
+        QAccessibleTextInterface *reader = accessible(edit)->textInterface();
+        // Orca's own walk over the runs, from the first offset to the length.
+        int reached = 0;
+        for (int offset = 0; offset < text.size();) {
+            int start = -1, end = -1;
+            reader->attributes(offset, &start, &end);
+            QVERIFY(start <= offset);
+            reached = end;
+            offset = std::max(end, offset + 1);
+        }
+        QCOMPARE(reached, text.size());
     }
 
     // The add and delete buttons are read by the caption they show, and say what they do now.
@@ -449,6 +675,52 @@ private slots:
             QCOMPARE(box->selectedItems().size(), 1);
             QCOMPARE(box->selectedItems().first()->text(), texts.first());
         }
+    }
+
+    // Entering a list with the keyboard makes its first line the current and selected one (read
+    // by a screen reader as the line with the focus); Down then goes to the second line, and
+    // Enter shows it.
+    void keyboardEntersAListOnItsFirstLine_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("Tab into the coming birthdays")
+            << "List1"
+            << "Command2" << int(Qt::Key_Tab) << "Dans 8 jours, on fetera l'anniversaire de Léa";
+        QTest::newRow("Shift+Tab into the appointments")
+            << "List3"
+            << "Command1" << int(Qt::Key_Backtab)
+            << "Plus que 8 jours pour : Réunion <i>annuelle</i>";
+    }
+
+    void keyboardEntersAListOnItsFirstLine()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, second);
+        Program w;
+        startMainWindow(w, QStringLiteral("window-lists.ini"));
+        // The platform counts the window as active from its start: another window first.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w.principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.principal));
+        auto *box = w.control<QListWidget>(qPrintable(list));
+        QWidget *start = w.control(qPrintable(from));
+        start->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(start, Qt::Key(key));
+        QVERIFY(box->hasFocus());
+        QTRY_COMPARE(box->selectedItems(), QList<QListWidgetItem *>{box->item(0)});
+        QCOMPARE(box->currentRow(), 0);
+        w.messages.shown.clear();
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(w.messages.texts(), QStringList{second});
     }
 
     // Down moves to the next line and Enter shows it: the keyboard alone reaches every line.

@@ -2,6 +2,7 @@
 // The configuration window on light and dark palettes: its two coloured labels stay readable
 // and keep their colours where those already were, they follow a palette that changes while the
 // window is open, and a scroll bar with the keyboard focus looks different from one without.
+#include "palettes.h"
 #include "tst_configsupport.h"
 #include "ui/contrast.h"
 
@@ -11,31 +12,6 @@
 
 namespace
 {
-// A desktop palette with a dark window, text and highlight as given; the roles a style draws
-// frames and buttons with are derived from the window colour as dark themes do.
-QPalette darkPalette(const QColor &window, const QColor &text, const QColor &highlight)
-{
-    QPalette palette(text, window, window.lighter(150), window.darker(200), window.darker(130),
-                     text, text, window.darker(120), window);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, highlight);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
-// The palettes a desktop may give: Fusion's own (light), a grey dark theme like GNOME's, and a
-// black one whose highlight is too dark to see on it as it is.
-QPalette namedPalette(const QString &name)
-{
-    if (name == QLatin1String("dark"))
-        return darkPalette(QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec),
-                           QColor(0x15, 0x53, 0x9e));
-    if (name == QLatin1String("black"))
-        return darkPalette(Qt::black, Qt::white, QColor(0x00, 0x00, 0x60));
-    return QApplication::style()->standardPalette();
-}
-
 // The colour of most pixels in image.
 QColor commonest(const QImage &image)
 {
@@ -64,12 +40,6 @@ bool holds(const QImage &image, const QColor &color)
         }
     }
     return false;
-}
-
-// A widget's pixels as it draws itself.
-QImage drawn(QWidget *widget)
-{
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The label as the window draws it, on whatever lies behind it.

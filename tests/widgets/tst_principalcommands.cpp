@@ -4,6 +4,8 @@
 
 #include "tst_principalsupport.h"
 
+#include <QToolTip>
+
 class TestPrincipalCommands : public QObject
 {
     Q_OBJECT
@@ -90,6 +92,30 @@ private slots:
                  QStringList{QStringLiteral(
                      "Plus que 2 jours pour : Assemblée générale <i>extraordinaire</i> des "
                      "copropriétaires de la résidence des Tilleuls, salle B")});
+    }
+
+    // The whole of a cut line shows as its tooltip under the mouse, also while another window
+    // is the active one, as it is during the start-up display, which leaves the keyboard where
+    // it is.
+    void cutLineShowsWholeUnderTheMouse()
+    {
+        installDataFile(QStringLiteral("window-long-lines.ini"));
+        Program p;
+        p.principal.Form_Load();
+        p.principal.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.principal));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!p.principal.isActiveWindow());
+        QListWidget *list3 = p.list("List3");
+        QTest::mouseMove(list3->viewport(), centreOfLine(list3, 1));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(shownText(QToolTip::text()),
+                 QStringLiteral("Plus que 2 jours pour : Assemblée générale <i>extraordinaire</i> "
+                                "des copropriétaires de la résidence des Tilleuls, salle B"));
+        QToolTip::hideText();
     }
 
     void masquerAfterStart()

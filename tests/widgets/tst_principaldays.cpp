@@ -6,6 +6,8 @@
 #include "data/soundswitch.h"
 #include "tst_principalsupport.h"
 
+#include <QTemporaryDir>
+
 namespace
 {
 // Birthdays on 5, 11 and 12 March (today), an appointment on 7 March, for the days missed.
@@ -51,27 +53,27 @@ private slots:
         QTest::addColumn<QStringList>("List2");
         QTest::addColumn<QString>("tip");
         QTest::addColumn<int>("beeps");
-        QTest::addColumn<bool>("tunePlayed");
+        QTest::addColumn<int>("tunes");
         QTest::addColumn<bool>("animated");
         const QStringList none;
         const QStringList zoeAndMarc{"C'est l'anniversaire de <b>Zoé</b> pour ses 36 ans",
                                      "C'est l'anniversaire Marc aujourd'hui !"};
         const QString dentist = QStringLiteral("Aujourd'hui dernier jour pour : Dentiste");
         QTest::newRow("birthdays and an appointment start today")
-            << Today.addDays(-1) << Today << zoeAndMarc << dentist << 1 << true << true;
+            << Today.addDays(-1) << Today << zoeAndMarc << dentist << 1 << 1 << true;
         QTest::newRow("the birthdays are over")
             << Today << Today.addDays(1) << none
-            << "Plus que 7 jours pour : Réunion <i>annuelle</i>" << 1 << true << false;
-        // The tune plays once in a run: the birthday of a later day only lights the candle.
+            << "Plus que 7 jours pour : Réunion <i>annuelle</i>" << 1 << 1 << false;
+        // The tune plays once a day: the birthday of a later day plays it again.
         QTest::newRow("awake again days later, another birthday")
             << Today << Today.addDays(3)
             << QStringList{"C'est l'anniversaire de Marie pour ses 56 ans"}
-            << "Plus que 5 jours pour : Réunion <i>annuelle</i>" << 1 << true << true;
+            << "Plus que 5 jours pour : Réunion <i>annuelle</i>" << 1 << 2 << true;
         QTest::newRow("the same day: no pass")
-            << Today << Today << zoeAndMarc << dentist << 1 << true << true;
+            << Today << Today << zoeAndMarc << dentist << 1 << 1 << true;
         QTest::newRow("the same day without a reminder")
             << Today.addDays(-1) << Today.addDays(-1) << none
-            << "Plus que 9 jours pour : Réunion <i>annuelle</i>" << 0 << false << false;
+            << "Plus que 9 jours pour : Réunion <i>annuelle</i>" << 0 << 0 << false;
     }
 
     // Kelbo runs for days: when the date moves on, a pass shows the new day by itself, with the
@@ -83,7 +85,7 @@ private slots:
         QFETCH(QStringList, List2);
         QFETCH(QString, tip);
         QFETCH(int, beeps);
-        QFETCH(bool, tunePlayed);
+        QFETCH(int, tunes);
         QFETCH(bool, animated);
         installDataFile(QStringLiteral("window-lists.ini"));
         installSoundSwitch();
@@ -101,7 +103,7 @@ private slots:
         QCOMPARE(lines(p.list("List2")), List2);
         QCOMPARE(p.tray.record().szTip.trimmed(), tip);
         QCOMPARE(p.alerts.beeps, beeps);
-        QCOMPARE(p.alerts.tunes, tunePlayed ? 1 : 0);
+        QCOMPARE(p.alerts.tunes, tunes);
         QCOMPARE(p.timer1()->isActive(), animated);
         QVERIFY(log.events.isEmpty());
         QVERIFY(!p.principal.isVisible());
@@ -378,6 +380,153 @@ private slots:
         p.state.HideRequested = true;
         p.principal.Form_Load();
         QCOMPARE(sentMessages(p.notifications).filter("Pendant votre absence").size(), 0);
+    }
+
+    void failingService_data()
+    {
+        QTest::addColumn<QString>("tray");     // "X11", "StatusNotifierItem", or "none" for good
+        QTest::addColumn<bool>("hangs");       // the service never answers; else it refuses at once
+        QTest::addColumn<QStringList>("sent"); // what the icon showed
+        QTest::addColumn<QStringList>("boxes");
+
+        const QString away = QStringLiteral("Pendant votre absence");
+        const QString week =
+            QStringLiteral("Le 05/03, c'était l'anniversaire de Marie pour ses 36 ans\n"
+                           "Le 07/03 : Dentiste à 14 h\n"
+                           "Le 11/03, c'était l'anniversaire de Paul");
+        const QStringList balloons{"title: " + away, "tray: " + week,
+                                   "tray: C'est l'anniversaire de Léa pour ses 56 ans"};
+        QTest::newRow("X11 tray, the service refuses")
+            << "X11" << false << balloons << QStringList();
+        QTest::newRow("X11 tray, the service hangs") << "X11" << true << balloons << QStringList();
+        // Such a tray's balloons go through the same service: the window tells. Today's lines are
+        // its lists; what fell while away comes in a box.
+        QTest::newRow("StatusNotifierItem tray, the service refuses")
+            << "StatusNotifierItem" << false << QStringList() << QStringList{away + "\n\n" + week};
+        QTest::newRow("StatusNotifierItem tray, the service hangs")
+            << "StatusNotifierItem" << true << QStringList() << QStringList{away + "\n\n" + week};
+        // The message waits for a tray until the wait is given up.
+        QTest::newRow("no tray, the service refuses")
+            << "none" << false << QStringList()
+            << QStringList{away + "\n\n" + week, "Erreur V99100-Icn-O"};
+        QTest::newRow("no tray, the service hangs")
+            << "none" << true << QStringList()
+            << QStringList{away + "\n\n" + week, "Erreur V99100-Icn-O"};
+    }
+
+    // A notification service that is absent, cannot start, answers an error or never answers
+    // loses nothing: the message goes to the tray icon's balloon, else to the window, and the day
+    // is recorded only once it has been shown.
+    void failingService()
+    {
+        QFETCH(QString, tray);
+        QFETCH(bool, hangs);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, boxes);
+        writeAbsenceFile();
+        QVERIFY(recordLastPass(lastPassPath(), Today.addDays(-8)).ok);
+        Program p(tray != QLatin1String("none"));
+        if (tray == QLatin1String("StatusNotifierItem"))
+            p.trayKind = TrayPresence::Kind::StatusNotifier;
+        p.tray.setGrace(GraceMs);
+        p.notifications.hangs = hangs;
+        p.principal.Form_Load();
+        QVERIFY(p.notifications.desktopCalls > 0);
+        if (hangs) {
+            // Nothing is shown while the service may still answer.
+            QVERIFY(p.notifications.sent.isEmpty());
+            QVERIFY(p.messages.shown.isEmpty());
+            QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-8));
+            auto *bound = p.principal.findChild<QTimer *>(QStringLiteral("AnnouncerBound"));
+            QVERIFY(bound && bound->isActive());
+            QCOMPARE(bound->interval(), Announcer::AnswerBoundMs);
+            // The service's time is up; the next message's will be sooner.
+            p.principal.findChild<Announcer *>()->setAnswerBound(100);
+            bound->stop();
+            QMetaObject::invokeMethod(bound, "timeout");
+        }
+        if (tray == QLatin1String("none"))
+            QCOMPARE(readLastPass(lastPassPath()), Today.addDays(-8));
+        QTRY_COMPARE(p.messages.texts(), boxes);
+        QTRY_VERIFY(p.principal.findChild<Announcer *>()->idle());
+        QCOMPARE(sentMessages(p.notifications), sent);
+        QCOMPARE(readLastPass(lastPassPath()), Today);
+        QVERIFY(p.principal.isVisible() == (tray != QLatin1String("X11")));
+    }
+
+    void unusableStateFolder_data()
+    {
+        QTest::addColumn<QString>("spoil");
+        QTest::addColumn<bool>("asRoot"); // whether root, who writes anywhere, meets it too
+        QTest::newRow("a file where the state folder goes") << "file" << true;
+        QTest::newRow("a folder in the file's place") << "folder" << true;
+        QTest::newRow("a read-only state folder") << "read-only folder" << false;
+        QTest::newRow("a read-only file") << "read-only file" << false;
+    }
+
+    // A state folder that cannot keep the day of the last pass neither tells the same absence at
+    // every start nor loses it: the day goes to the fallback file in the cache location, and the
+    // user is told once a run, in a box.
+    void unusableStateFolder()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(bool, asRoot);
+        if (!asRoot && ::geteuid() == 0)
+            QSKIP("root writes in a read-only folder and over a read-only file");
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("state"));
+        const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const auto restore = qScopeGuard([&] {
+            QFile(state + QStringLiteral("/kelbo"))
+                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ExeOwner);
+            qputenv("XDG_STATE_HOME", stateHome);
+        });
+        QCOMPARE(lastPassPath(), state + QStringLiteral("/kelbo/last-pass"));
+        if (spoil == QLatin1String("file")) {
+            writeFile(state, "not a folder\n");
+        } else if (spoil == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lastPassPath()));
+        } else {
+            QVERIFY(recordLastPass(lastPassPath(), Today.addDays(-8)).ok);
+            if (spoil == QLatin1String("read-only file"))
+                QVERIFY(QFile(lastPassPath()).setPermissions(QFileDevice::ReadOwner));
+            else
+                QVERIFY(QFile(state + QStringLiteral("/kelbo"))
+                            .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        writeAbsenceFile();
+
+        const QString week =
+            QStringLiteral("Le 05/03, c'était l'anniversaire de Marie pour ses 36 ans\n"
+                           "Le 07/03 : Dentiste à 14 h\n"
+                           "Le 11/03, c'était l'anniversaire de Paul");
+        const QString lea = QStringLiteral("tray: C'est l'anniversaire de Léa pour ses 56 ans");
+        // A week before, then twice today.
+        const QList<QDate> starts{Today.addDays(-8), Today, Today};
+        const QList<QStringList> told{
+            {}, {"title: Pendant votre absence", "tray: " + week, lea}, {lea}};
+        QStringList boxes;
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            Program p;
+            p.clock.date = starts.at(i);
+            p.principal.Form_Load();
+            QTest::qWait(50); // the box waits for the event loop
+            QCOMPARE(sentMessages(p.notifications), told.at(i));
+            QVERIFY(p.messages.shown.size() <= 1);
+            boxes.append(p.messages.texts());
+        }
+        QVERIFY2(!boxes.isEmpty(), "the user was never told");
+        for (const QString &box : boxes) {
+            QVERIFY2(box.startsWith(QStringLiteral("Impossible de noter le jour du passage dans ") +
+                                    lastPassPath() + QStringLiteral(" : ")),
+                     qPrintable(box));
+            QVERIFY2(box.endsWith(QStringLiteral("Kelbo le note à la place dans ") +
+                                  lastPassFallbackPath() + u'.'),
+                     qPrintable(box));
+        }
+        QCOMPARE(readLastPass(lastPassFallbackPath()), Today);
     }
 
     // A machine asleep for days: the pass of the day it wakes on tells what fell meanwhile, once,

@@ -228,7 +228,8 @@ private slots:
     }
 
     // The beep of an appointment of today rings at the start; a change by another program rings
-    // again only for an appointment of today the user has not heard of yet.
+    // again only for an appointment of today the user has not heard yet that day, even when the
+    // change brings other news of today.
     void ringsOnlyForANewAppointmentOfToday()
     {
         const QByteArray dentist = watchedFile({"20|03|1990|Alice"}, {"12|03|2026|Dentiste"});
@@ -244,6 +245,8 @@ private slots:
         } steps[] = {
             // Something else changed: a birthday added, the appointment kept.
             {watchedFile({"20|03|1990|Alice", "25|03|1980|Bruno"}, {"12|03|2026|Dentiste"}), 1},
+            // A birthday of today added: news, but the appointment was heard already.
+            {watchedFile({"20|03|1990|Alice", "12|03|1990|Zoé"}, {"12|03|2026|Dentiste"}), 1},
             // A second appointment of today: news, one beep.
             {watchedFile({"20|03|1990|Alice"}, {"12|03|2026|Dentiste", "12|03|2026|Plombier"}), 2},
             // The same two again, in another order: nothing new.
@@ -301,6 +304,8 @@ private slots:
         QTest::newRow("Syncthing") << "Kelbconf.sync-conflict-20261213-101010-ABCDEF.ini" << true;
         QTest::newRow("Nextcloud") << "Kelbconf (conflicted copy 2026-12-13 101010).ini" << true;
         QTest::newRow("Dropbox") << "Kelbconf (Marie's conflicted copy 2026-12-13).ini" << true;
+        QTest::newRow("older ownCloud and Nextcloud")
+            << "Kelbconf_conflict-20261213-101010.ini" << true;
         QTest::newRow("any case") << "KELBCONF.SYNC-CONFLICT-20261213-101010-ABCDEF.INI" << true;
         QTest::newRow("the data file") << "Kelbconf.ini" << false;
         QTest::newRow("the writers' lock") << "Kelbconf.ini.lock" << false;
@@ -312,6 +317,9 @@ private slots:
         QTest::newRow("not an .ini")
             << "Kelbconf.sync-conflict-20261213-101010-ABCDEF.txt" << false;
         QTest::newRow("a copy made by hand") << "Kelbconf (copie).ini" << false;
+        QTest::newRow("ownCloud's way, no date") << "Kelbconf_conflict.ini" << false;
+        QTest::newRow("ownCloud's way, another file")
+            << "Autre_conflict-20261213-101010.ini" << false;
     }
 
     void conflictCopyNames()
@@ -393,6 +401,39 @@ private slots:
         looked();
         QCOMPARE(sentMessages(p.notifications), sent);
         QCOMPARE(shown(p), AtStartShown);
+    }
+
+    // A copy is named once, not again at every start, until it changes: a new conflict over it.
+    void conflictCopyNamedOnceAcrossStarts()
+    {
+        writeFile(dataFilePath(), AtStart);
+        const QString copy =
+            QDir(kelboFolder()).filePath(QStringLiteral("Kelbconf_conflict-20261213-101010.ini"));
+        // What a start says of conflict copies, once its watch has found the copy.
+        const auto start = [](QStringList &told) {
+            Program p;
+            QSignalSpy found(fileWatch(p), &DataFileWatch::conflictCopiesFound);
+            p.principal.Form_Load();
+            QTRY_VERIFY_WITH_TIMEOUT(found.count() > 0, 5000);
+            QCoreApplication::processEvents();
+            told = sentMessages(p.notifications).filter(QStringLiteral("conflit"));
+        };
+        const QStringList named{QStringLiteral("title: Kelbo : copie en conflit"),
+                                QStringLiteral("tray: Un outil de synchronisation a laissé une "
+                                               "copie en conflit du fichier de données : "
+                                               "Kelbconf_conflict-20261213-101010.ini. Kelbo ne la "
+                                               "lit pas : comparez-la avec %1, reportez-y ce qui "
+                                               "manque, puis supprimez-la.")
+                                    .arg(QDir::toNativeSeparators(dataFilePath()))};
+        // The copy as it is, then changed by another conflict over the same name.
+        for (const QByteArray &contents : {MoreToday, MoreToday + "\r\n"}) {
+            writeFile(copy, contents);
+            QStringList told;
+            start(told);
+            QCOMPARE(told, named);
+            start(told);
+            QCOMPARE(told, QStringList());
+        }
     }
 
     // A copy beside the file that the data file links to, in the synced folder, is named by its

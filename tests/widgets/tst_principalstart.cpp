@@ -159,6 +159,52 @@ private slots:
         QCOMPARE(p.notifications.sent.size(), 1);
     }
 
+    // The start-up display comes while the user may be typing in another window: it is shown
+    // without taking the keyboard (e2e_startup_focus_x11). Where the desktop gives it the keyboard
+    // all the same (sway gives it to every new window; so does this test's platform), the window
+    // itself holds it and no control does: letters, a space and Enter act on nothing, Tab goes to
+    // the first control of the tab order, Shift+Tab to the last. A second start brings the window
+    // forward with "&Configuration" holding the keyboard.
+    void startupDisplayLeavesTheKeyboard()
+    {
+        installDataFile(QStringLiteral("window-lists.ini"), 1);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        Program p;
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        QWidget *holder = nullptr;
+        QWidget *afterTab = nullptr;
+        QWidget *afterBacktab = nullptr;
+        QTimer::singleShot(300, &p.principal, [&] {
+            p.principal.activateWindow();
+            if (!QTest::qWaitForWindowActive(&p.principal))
+                return;
+            holder = QApplication::focusWidget();
+            QTest::keyClicks(holder, QStringLiteral("a b"));
+            QTest::keyClick(holder, Qt::Key_Space);
+            QTest::keyClick(holder, Qt::Key_Return);
+            QTest::keyClick(holder, Qt::Key_Backtab);
+            afterBacktab = QApplication::focusWidget();
+            p.principal.setFocus();
+            QTest::keyClick(holder, Qt::Key_Tab);
+            afterTab = QApplication::focusWidget();
+            p.principal.setFocus();
+        });
+        p.principal.Form_Load();
+        QCOMPARE(holder, &p.principal);
+        QCOMPARE(configuration.count(), 0);
+        QCOMPARE(afterTab, p.control("Command1"));
+        QCOMPARE(afterBacktab, p.control("List3"));
+
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        p.principal.activate();
+        QVERIFY(QTest::qWaitForWindowActive(&p.principal));
+        QCOMPARE(QApplication::focusWidget(), p.control("Command1"));
+    }
+
     void startupDisplay_data()
     {
         QTest::addColumn<int>("delay");

@@ -9,6 +9,7 @@
 #include "data/paths.h"
 #include "data/soundswitch.h"
 #include "data/state.h"
+#include "main/conflictcopies.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"
 #include "main/notifications.h"
@@ -55,6 +56,9 @@ inline void removeKelboFolder()
     QFile::remove(kelboFolder());
     QDir(kelboFolder()).removeRecursively();
     QFile::remove(lastPassPath());
+    QFile::remove(lastPassFallbackPath());
+    QFile::remove(ToldConflictCopies::defaultPath());
+    QFile::remove(ToldConflictCopies::defaultFallbackPath());
     QFile::remove(advanceToldPath());
 }
 

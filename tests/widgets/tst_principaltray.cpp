@@ -287,8 +287,11 @@ private slots:
             << parent
             << QStringLiteral("~/") + QFileInfo(config).fileName() +
                    QStringLiteral("/autostart/kelbo.desktop");
-        // A home folder whose name starts the configuration folder's is not its parent.
-        QTest::newRow("home folder named like the start of the path") << config.chopped(1) << entry;
+        // A home folder whose name starts the configuration folder's is not its parent (its
+        // name: the configuration folder's, less its last letter).
+        if (QFileInfo(config).fileName().size() > 1)
+            QTest::newRow("home folder named like the start of the path")
+                << config.chopped(1) << entry;
     }
 
     // No tray at all: after the grace, the error box, and the window stays for good.
@@ -491,20 +494,24 @@ private slots:
         QTest::addColumn<int>("arrivalMs"); // after the set-up
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("windowAfter");
+        QTest::addColumn<int>("balloons"); // today's message from the icon once it is in
         QTest::newRow("within the grace: no box, the window hides")
-            << 5000 << 300 << QStringList() << false;
+            << 5000 << 300 << QStringList() << false << 1;
+        // Without a tray the window, kept on screen, has told today's lines.
         QTest::newRow("after the grace: the box, the window stays")
-            << 200 << 600 << QStringList{"Erreur V99100-Icn-O"} << true;
+            << 200 << 600 << QStringList{"Erreur V99100-Icn-O"} << true << 0;
     }
 
     // A panel that starts after Kelbo: the icon goes in with the first look that finds a tray,
-    // with the latest tooltip and today's message; the candle then burns down.
+    // with the latest tooltip and, unless the window told it, today's message; the candle then
+    // burns down.
     void lateTray()
     {
         QFETCH(int, graceMs);
         QFETCH(int, arrivalMs);
         QFETCH(QStringList, boxes);
         QFETCH(bool, windowAfter);
+        QFETCH(int, balloons);
         installDataFile(QStringLiteral("window-lists.ini"));
         Program p(false);
         p.tray.setGrace(graceMs);
@@ -524,8 +531,8 @@ private slots:
                  QStringLiteral("Plus que 7 jours pour : Réunion <i>annuelle</i>"));
         QCOMPARE(p.messages.texts(), boxes);
         QCOMPARE(p.principal.isVisible(), windowAfter);
-        QCOMPARE(sentMessages(p.notifications).size(), 1);
-        QVERIFY(p.notifications.sent.first().tray);
+        QCOMPARE(sentMessages(p.notifications).size(), balloons);
+        QVERIFY(p.notifications.sent.isEmpty() || p.notifications.sent.first().tray);
 
         // The birthday of the first pass: the candle burns down now that the icon is in.
         const int frame = p.tray.record().IconFrame;

@@ -19,8 +19,9 @@ public:
     int beeps = 0;
 };
 
-// Notifications that only record what was sent, and by which way. `service` tells whether the
-// desktop has a notification service to take Kelbo's own messages.
+// Notifications that only record what was shown, and by which way. `service` tells whether the
+// desktop has a notification service that takes Kelbo's own messages; without one the message is
+// refused at once (no service, or one that answers an error), or, with `hangs`, never answered.
 class RecordingNotifications : public Notifications
 {
 public:
@@ -31,18 +32,25 @@ public:
         QString picture;
     };
 
-    void showInTray(const QString &title, const QString &text) override
+    void showInTray(const QString &title, const QString &text, std::function<void()> shown) override
     {
         sent.append({true, title, text, QString()});
+        shown();
     }
-    bool sendToDesktop(const QString &title, const QString &text, const QString &picture) override
+    void sendToDesktop(const QString &title, const QString &text, const QString &picture,
+                       Answer answer) override
     {
-        if (!service)
-            return false;
-        sent.append({false, title, text, picture});
-        return true;
+        ++desktopCalls;
+        if (service) {
+            sent.append({false, title, text, picture});
+            answer(true, QString());
+        } else if (!hangs) {
+            answer(false, QString());
+        }
     }
 
     bool service = false;
+    bool hangs = false;
+    int desktopCalls = 0; // messages handed to the service, taken or not
     QList<Sent> sent;
 };
