@@ -18,6 +18,11 @@ QString advanceToldPath()
     return QFileInfo(lastPassPath()).absolutePath() + QStringLiteral("/advance-told");
 }
 
+QString advanceToldFallbackPath()
+{
+    return QFileInfo(lastPassFallbackPath()).absolutePath() + QStringLiteral("/advance-told");
+}
+
 QSet<AdvanceTold> readAdvanceTold(const QString &path)
 {
     QSet<AdvanceTold> told;

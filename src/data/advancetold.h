@@ -26,8 +26,10 @@ struct AdvanceTold {
     }
 };
 
-// The file's path, beside the day of the last pass.
+// The file's path, beside the day of the last pass; and where it goes when the state folder
+// cannot take it, beside the last pass's fallback in the cache location.
 QString advanceToldPath();
+QString advanceToldFallbackPath();
 
 // The notices the file at path holds; none when there is no file or it cannot be read. Lines that
 // do not name a date and a lead are skipped.

@@ -15,15 +15,18 @@
 // a line for each. Each date is told once for each lead: what has been told is kept in a file of
 // the state folder (data/advancetold.h), written once the message has been shown, so that another
 // pass or another start that day tells nothing again and a Kelbo that ended before it could show
-// it tells it at its next start that day. The setting is read afresh at every pass, so that
-// kelbo --advance and the configuration window take effect at the next one.
+// it tells it at its next start that day. What the state folder cannot take goes to a fallback
+// file in the cache location, as the day of the last pass does; both count. The setting is read
+// afresh at every pass, so that kelbo --advance and the configuration window take effect at the
+// next one.
 class UpcomingNotice
 {
 public:
     static const QString Title;
 
     explicit UpcomingNotice(const QString &settingPath = advanceSettingPath(),
-                            const QString &toldPath = advanceToldPath());
+                            const QString &toldPath = advanceToldPath(),
+                            const QString &toldFallbackPath = advanceToldFallbackPath());
 
     // A pass on today read fileContents: what falls a lead from today and has not been told yet
     // waits to be shown.
@@ -47,6 +50,7 @@ public:
 private:
     QString m_settingPath;
     QString m_toldPath;
+    QString m_toldFallbackPath;
     QList<int> m_leads;
     QString m_settingFailure; // why the setting could not be read, said once
     QString m_text;

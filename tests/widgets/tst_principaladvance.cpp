@@ -144,6 +144,40 @@ private slots:
         QVERIFY(p.notifications.sent.isEmpty());
     }
 
+    // A state folder that cannot keep what was told (a file where it goes): the record goes to
+    // the fallback in the cache location, and a second start that day tells nothing again; once
+    // the state folder can take it, the fallback goes.
+    void unusableStateFolder()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("state"));
+        const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", stateHome); });
+        QFile::remove(advanceToldFallbackPath());
+        writeFile(state, "not a folder\n");
+        writeWeekFile();
+        turnOn({7});
+        for (int start = 1; start <= 2; ++start) {
+            Program p;
+            p.principal.Form_Load();
+            QTest::qWait(50); // the box about the state folder waits for the event loop
+            QCOMPARE(sentMessages(p.notifications).filter(u"Kelbo : à venir").size(),
+                     start == 1 ? 1 : 0);
+        }
+        QCOMPARE(readAdvanceTold(advanceToldFallbackPath()),
+                 (QSet<AdvanceTold>{{QDate(2026, 3, 19), 7}}));
+
+        QVERIFY(QFile::remove(state));
+        Program p;
+        p.clock.date = Today.addDays(1);
+        p.principal.Form_Load();
+        QCOMPARE(sentMessages(p.notifications).filter(u"Kelbo : à venir").size(), 1);
+        QCOMPARE(readAdvanceTold(advanceToldPath()),
+                 (QSet<AdvanceTold>{{QDate(2026, 3, 19), 7}, {QDate(2026, 3, 20), 7}}));
+        QVERIFY(!QFileInfo::exists(advanceToldFallbackPath()));
+    }
+
     // The setting is read at every pass: turned on while Kelbo runs (kelbo --advance, the
     // configuration window), the next pass tells; turned off, nothing more.
     void settingFollowedAtTheNextPass()

@@ -60,6 +60,7 @@ inline void removeKelboFolder()
     QFile::remove(ToldConflictCopies::defaultPath());
     QFile::remove(ToldConflictCopies::defaultFallbackPath());
     QFile::remove(advanceToldPath());
+    QFile::remove(advanceToldFallbackPath());
 }
 
 // Makes a fixture the data file; a delay of 0 or more replaces its start-up delay (0).
