@@ -3,8 +3,7 @@
 
 #include "advancecommand.h"
 #include "contactsave.h"
-#include "data/datafile.h"
-#include "data/paths.h"
+#include "data/datastore.h"
 #include "data/privatefile.h"
 #include "davcommands.h"
 #include "exchange/icsentry.h"
@@ -47,7 +46,7 @@ QString helpText()
         "  --dry-run            avec --import : affiche le bilan sans rien enregistrer\n"
         "  --export-ics [FICHIER]\n"
         "                       écrit anniversaires et rendez-vous au format iCalendar\n"
-        "                       (sur la sortie standard sans FICHIER)\n"
+        "                       (sur la sortie standard sans FICHIER ou avec -)\n"
         "  --sync               lit les anniversaires des carnets d'adresses des comptes\n"
         "                       et publie anniversaires et rendez-vous sur leur calendrier\n"
         "  --account-add URL    ajoute un compte CardDAV ou CalDAV (Nextcloud, Radicale...) :\n"
@@ -85,19 +84,21 @@ enum class ListFormat { Text, Json, Waybar };
 
 int list(const std::optional<QDate> &date, int lookAhead, ListFormat format)
 {
-    const QString path = dataFilePath();
-    if (!dataFileExists(path)) {
-        print(stderr, QStringLiteral("Aucun fichier de données trouvé : %1\n").arg(path));
+    DataStore store;
+    const DataReading file = store.read();
+    if (file.state == DataReading::State::Missing) {
+        print(stderr, QStringLiteral("Aucun fichier de données trouvé : %1\n").arg(file.path));
         return UsageError;
     }
-    const ReadResult file = readDataFile(path);
-    if (!file.ok) {
-        print(stderr,
-              QStringLiteral("Impossible de lire le fichier %1 : %2\n").arg(path, file.error));
+    if (!file.read()) {
+        print(stderr, unreadableFileText(file) + u'\n');
         return UsageError;
     }
     const QDate today = date.value_or(QDate::currentDate());
     const ScanResult result = ScanReminders(file.bytes, today, Settings(), lookAhead);
+    // The lists show what could be read; what could not is said, not dropped in silence.
+    if (!result.unreadLines.isEmpty())
+        print(stderr, result.unreadLines + u'\n');
     switch (format) {
     case ListFormat::Text:
         // On a terminal a name's control characters are shown, never obeyed.
@@ -144,20 +145,33 @@ int importVCards(const QString &path, bool dryRun)
                      QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
                                     "fermez-la d'abord, puis relancez l'import."),
                      &outcome);
-    if (status == 0)
-        print(stdout, importSummary(outcome) + u'\n');
-    return status;
+    if (status != 0)
+        return status;
+    print(stdout, importSummary(outcome) + u'\n');
+    // Cards a full list could not take: the summary names them, the status tells a script.
+    return outcome.notFitting.isEmpty() ? 0 : Failure;
 }
 
 int exportCalendar(const QString &path)
 {
-    if (!dataFileExists(dataFilePath())) {
-        print(stderr, QStringLiteral("Aucun fichier de données trouvé : %1\n").arg(dataFilePath()));
+    DataStore store;
+    const TablesReading data = store.readTables();
+    if (data.file.state == DataReading::State::Missing) {
+        print(stderr, QStringLiteral("Aucun fichier de données trouvé : %1\n").arg(data.file.path));
         return UsageError;
     }
-    const std::optional<DataFile> data = readTables();
-    if (!data)
+    if (!data.file.read()) {
+        print(stderr, unreadableFileText(data.file) + u'\n');
         return UsageError;
+    }
+    // A calendar without part of the file would pass for the whole of it.
+    if (data.tables.gaps.incomplete()) {
+        print(stderr,
+              data.tables.gaps.reason() +
+                  QStringLiteral(" Le calendrier n'est pas exporté, pour ne rien laisser de "
+                                 "côté.\n"));
+        return Failure;
+    }
     std::string error;
     const auto write = loadEntry(KelboIcs, &error);
     if (!write) {
@@ -167,18 +181,19 @@ int exportCalendar(const QString &path)
     }
     const QDateTime stamp = QDateTime::currentDateTimeUtc();
     QByteArray calendar;
-    write(&data->tables.BirthdayTable, &data->tables.AppointmentTable, &stamp, &calendar);
+    write(&data.tables.BirthdayTable, &data.tables.AppointmentTable, &stamp, &calendar);
     if (path.isEmpty()) {
         writeBytes(stdout, calendar);
-        return 0;
+    } else {
+        const SaveResult saved = writeOutputFile(path, calendar);
+        if (!saved.ok) {
+            print(
+                stderr,
+                QStringLiteral("Impossible d'écrire le fichier %1 : %2\n").arg(path, saved.error));
+            return Failure;
+        }
     }
-    const SaveResult saved = writeOutputFile(path, calendar);
-    if (!saved.ok) {
-        print(stderr,
-              QStringLiteral("Impossible d'écrire le fichier %1 : %2\n").arg(path, saved.error));
-        return Failure;
-    }
-    return 0;
+    return reportLeftOut(data.tables, stamp) ? Failure : 0;
 }
 
 std::optional<int> runMode(const QStringList &args)
@@ -267,8 +282,9 @@ std::optional<int> runMode(const QStringList &args)
             dryRun = true;
         } else if (arg == QLatin1String("--export-ics")) {
             exportPath = QString();
+            // "-" is standard output, as for the contacts of --import.
             if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
-                exportPath = args.at(++i);
+                exportPath = args.at(++i) == StandardInput ? QString() : args.at(i);
         } else if (arg == QLatin1String("--date") || arg.startsWith(QLatin1String("--date="))) {
             QString value;
             if (arg.startsWith(QLatin1String("--date=")))

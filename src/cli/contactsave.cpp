@@ -2,98 +2,93 @@
 #include "contactsave.h"
 
 #include "data/datafile.h"
-#include "data/paths.h"
+#include "exchange/eventdates.h"
 #include "instance/reloadrequest.h"
 #include "output.h"
-#include "scan/scan.h"
 
-#include <cerrno>
-#include <QDate>
-#include <QFile>
-#include <sys/stat.h>
-
-bool dataFileExists(const QString &path)
+namespace
 {
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return true;
-    return errno != ENOENT && errno != ENOTDIR;
+// What a read prints when it fails; nothing when it succeeds.
+std::optional<DataFile> tablesOf(const TablesReading &reading)
+{
+    if (reading.file.state == DataReading::State::Failed) {
+        print(stderr, unreadableFileText(reading.file) + u'\n');
+        return std::nullopt;
+    }
+    return DataFile{reading.tables.settings, reading.tables};
+}
+} // namespace
+
+std::optional<DataFile> readTables(const QString &refusal)
+{
+    DataStore store;
+    return readTables(store, refusal);
 }
 
-DataFile tablesOf(const std::optional<QByteArray> &bytes)
+std::optional<DataFile> readTables(DataStore &store, const QString &refusal)
 {
-    DataFile data;
-    if (bytes) {
-        data.tables = LoadEditorTables(*bytes);
-        data.settings = ScanReminders(*bytes, QDate::currentDate(), data.settings).settings;
+    std::optional<DataFile> data = tablesOf(store.readTables());
+    if (data && !refusal.isEmpty() && data->tables.gaps.incomplete()) {
+        print(stderr, data->tables.gaps.reason() + u' ' + refusal + u'\n');
+        return std::nullopt;
     }
     return data;
 }
 
-std::optional<DataFile> readTables()
+bool reportLeftOut(const EditorTables &tables, const QDateTime &stamp)
 {
-    const QString path = dataFilePath();
-    if (!dataFileExists(path))
-        return tablesOf(std::nullopt);
-    const ReadResult file = readDataFile(path);
-    if (!file.ok) {
-        print(stderr,
-              QStringLiteral("Impossible de lire le fichier %1 : %2\n").arg(path, file.error));
-        return std::nullopt;
-    }
-    return tablesOf(file.bytes);
+    const QStringList leftOut = entriesLeftOut(tables.BirthdayTable, tables.AppointmentTable,
+                                               stamp.toLocalTime().date().year());
+    for (const QString &line : leftOut)
+        print(stderr, QStringLiteral("Non exporté : ") + line + u'\n');
+    return !leftOut.isEmpty();
 }
 
 int saveContacts(const QList<VCardContact> &contacts, bool dryRun, const QString &busyMessage,
                  ImportOutcome *outcome)
 {
-    // A first look without the lock: an import that adds nothing writes nothing and asks nobody.
-    std::optional<DataFile> data = readTables();
-    if (!data)
-        return Failure;
+    DataStore store;
     const auto refuse = [](const QString &reason) {
         print(stderr, reason + QStringLiteral(" L'import n'est pas enregistré, pour n'en rien "
                                               "perdre.\n"));
         return Failure;
     };
+    // A first look without the lock: an import that adds nothing writes nothing and asks nobody.
+    std::optional<DataFile> data = readTables(store);
+    if (!data)
+        return Failure;
     if (data->tables.saveRefused() && !dryRun)
         return refuse(data->tables.reason);
-    *outcome = mergeContacts(contacts, data->tables.BirthdayTable, data->tables.AppointmentTable);
+    *outcome = mergeContacts(contacts, data->tables.BirthdayTable, data->tables.AppointmentTable,
+                             QDate::currentDate().year());
     if (dryRun || outcome->added() == 0)
         return 0;
     // Asked before writing: a configuration window open in the running Kelbo would write its own
     // tables over the import when the user saves.
-    ReloadRequest running(kelboFolder());
+    ReloadRequest running(store.folder());
     if (running.ask() == ReloadRequest::Answer::Busy) {
         print(stderr, busyMessage + u'\n');
         return Failure;
     }
     // The cards go into what the file holds when the import writes, under the writers' lock, so
     // that a save or another import in between loses nothing.
-    QString refusal;
-    const SaveResult saved =
-        updateDataFile(dataFilePath(), [&](const std::optional<QByteArray> &current) {
-            DataFile now = tablesOf(current);
-            if (now.tables.saveRefused()) {
-                refusal = now.tables.reason;
-                return DataFileChange{DataFileChange::Kind::Refuse, {}, refusal};
-            }
-            *outcome =
-                mergeContacts(contacts, now.tables.BirthdayTable, now.tables.AppointmentTable);
-            if (outcome->added() == 0)
-                return DataFileChange{};
-            const SaveContents contents = prepareForSaving(now.settings, now.tables.BirthdayTable,
-                                                           now.tables.AppointmentTable);
-            if (!contents.error.isEmpty())
-                return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
-            return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
-        });
-    if (!refusal.isEmpty())
-        return refuse(refusal);
-    if (!saved.ok) {
+    const WriteOutcome saved = store.update([&](const TablesReading &current) {
+        EditorTables now = current.tables;
+        *outcome = mergeContacts(contacts, now.BirthdayTable, now.AppointmentTable,
+                                 QDate::currentDate().year());
+        if (outcome->added() == 0)
+            return DataFileChange{};
+        const SaveContents contents =
+            prepareForSaving(now.settings, now.BirthdayTable, now.AppointmentTable);
+        if (!contents.error.isEmpty())
+            return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
+        return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
+    });
+    if (saved.kind == WriteOutcome::Kind::Refused)
+        return refuse(saved.error);
+    if (!saved.ok()) {
         print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2.\n")
-                          .arg(dataFilePath(), saved.error));
+                          .arg(store.path(), saved.error));
         return Failure;
     }
     return 0;

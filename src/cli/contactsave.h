@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "data/datastore.h"
 #include "data/editortables.h"
 #include "data/state.h"
 #include "exchange/vcardimport.h"
 
 #include <optional>
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 // The data file as the command-line modes read it, and the one way they add contacts to it
 // (--import, --sync).
-
-// Whether the data file is there. A folder that cannot be searched hides a file that may well
-// be there: that counts as a file to read, whose reading then fails with the reason.
-bool dataFileExists(const QString &path);
 
 // The data file's tables and settings; a missing file gives empty tables and the first-run
 // settings.
@@ -24,11 +22,18 @@ struct DataFile {
     EditorTables tables;
 };
 
-DataFile tablesOf(const std::optional<QByteArray> &bytes);
+// The data file's tables now (empty ones when there is no file), read through the door
+// (data/datastore.h); when it cannot be read the reason is printed and the result is empty. With
+// a refusal, a reading that could not take the whole file (lines it cannot read, entries past a
+// table's capacity) is refused as well: its reason is printed, followed by refusal, so that an
+// export or a publication never leaves out part of the file without a word.
+std::optional<DataFile> readTables(const QString &refusal = QString());
+// The same through store, which a writer then goes on with.
+std::optional<DataFile> readTables(DataStore &store, const QString &refusal = QString());
 
-// The data file's tables now (empty ones when there is no file); when it cannot be read the
-// reason is printed and the result is empty.
-std::optional<DataFile> readTables();
+// Names on the error output each entry the iCalendar export leaves out (exchange/eventdates.h),
+// as of the time stamp; whether there was any.
+bool reportLeftOut(const EditorTables &tables, const QDateTime &stamp);
 
 // Adds the contacts' dates to the data file: a first look without the lock (nothing added:
 // nothing written, nobody asked), then the running Kelbo asked whether it may take the file

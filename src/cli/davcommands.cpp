@@ -3,7 +3,6 @@
 
 #include "contactsave.h"
 #include "data/datafile.h"
-#include "data/paths.h"
 #include "dav/accounts.h"
 #include "dav/accountslock.h"
 #include "dav/cardsync.h"
@@ -232,7 +231,8 @@ QString failureText(const DavAccount &account, const QString &error, bool passwo
 int saveSyncedCards(const QList<SyncedCard> &cards, QMap<QString, CardMemories> &memories,
                     CardSyncOutcome *outcome)
 {
-    std::optional<DataFile> data = readTables();
+    DataStore store;
+    std::optional<DataFile> data = readTables(store);
     if (!data)
         return Failure;
     const auto refuse = [](const QString &reason) {
@@ -248,36 +248,29 @@ int saveSyncedCards(const QList<SyncedCard> &cards, QMap<QString, CardMemories> 
     if (outcome->tablesChanged()) {
         // Asked before writing: a configuration window open in the running Kelbo would write its
         // own tables over the sync when the user saves.
-        ReloadRequest running(kelboFolder());
+        ReloadRequest running(store.folder());
         if (running.ask() == ReloadRequest::Answer::Busy) {
             print(stderr, QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
                                          "fermez-la d'abord, puis relancez la synchronisation.\n"));
             return Failure;
         }
-        QString refusal;
-        const SaveResult saved =
-            updateDataFile(dataFilePath(), [&](const std::optional<QByteArray> &current) {
-                DataFile now = tablesOf(current);
-                if (now.tables.saveRefused()) {
-                    refusal = now.tables.reason;
-                    return DataFileChange{DataFileChange::Kind::Refuse, {}, refusal};
-                }
-                learnt = memories;
-                *outcome = mergeSyncedCards(cards, now.tables.BirthdayTable,
-                                            now.tables.AppointmentTable, learnt);
-                if (!outcome->tablesChanged())
-                    return DataFileChange{};
-                const SaveContents contents = prepareForSaving(
-                    now.settings, now.tables.BirthdayTable, now.tables.AppointmentTable);
-                if (!contents.error.isEmpty())
-                    return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
-                return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
-            });
-        if (!refusal.isEmpty())
-            return refuse(refusal);
-        if (!saved.ok) {
+        const WriteOutcome saved = store.update([&](const TablesReading &current) {
+            EditorTables now = current.tables;
+            learnt = memories;
+            *outcome = mergeSyncedCards(cards, now.BirthdayTable, now.AppointmentTable, learnt);
+            if (!outcome->tablesChanged())
+                return DataFileChange{};
+            const SaveContents contents =
+                prepareForSaving(now.settings, now.BirthdayTable, now.AppointmentTable);
+            if (!contents.error.isEmpty())
+                return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
+            return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
+        });
+        if (saved.kind == WriteOutcome::Kind::Refused)
+            return refuse(saved.error);
+        if (!saved.ok()) {
             print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2.\n")
-                              .arg(dataFilePath(), saved.error));
+                              .arg(store.path(), saved.error));
             return Failure;
         }
     }
@@ -472,9 +465,14 @@ int syncAccounts()
     std::optional<DataFile> data;
     for (const Collection &calendar : collectionsOf(*accounts, false)) {
         if (!data) {
-            data = readTables();
+            // Publishing removes the events of entries that are gone: a reading that could not
+            // take the whole file publishes nothing, rather than remove what it did not read.
+            data = readTables(QStringLiteral("Le calendrier n'est pas publié, pour n'en rien "
+                                             "retirer."));
             if (!data)
                 return Failure;
+            if (reportLeftOut(data->tables, QDateTime::currentDateTimeUtc()))
+                status = Failure;
         }
         const DavPublication done = dav->publish(
             *calendar.account, data->tables.BirthdayTable, data->tables.AppointmentTable,

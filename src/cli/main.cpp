@@ -4,6 +4,7 @@
 #include "modules/loader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <QStringList>
 #include <string>
 
@@ -15,9 +16,26 @@ int cannotStart(const char *why)
     return 1;
 }
 
+// Whether the desktop program has a display to open: an X11 or a Wayland session, or a platform
+// named outright (QT_QPA_PLATFORM, as the tests' offscreen one).
+bool hasGraphicalSession()
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 // Loads the desktop program and hands it the process.
 int startDesktop(int argc, char *argv[])
 {
+    // Without a display Qt would end the process in English, with a core dump.
+    if (!hasGraphicalSession())
+        return cannotStart("aucune session graphique trouvée (ni DISPLAY ni WAYLAND_DISPLAY "
+                           "n'est défini). Lancez Kelbo depuis le bureau, ou utilisez kelbo "
+                           "--list.");
     std::string error;
     const auto entry = loadEntry(KelboGui, &error);
     if (!entry)

@@ -2,10 +2,7 @@
 #include "config.h"
 
 #include "data/datafile.h"
-#include "data/editortables.h"
-#include "data/paths.h"
-#include "data/privatefile.h"
-#include "data/writerlock.h"
+#include "data/datastore.h"
 #include "datebox.h"
 #include "exchange/vcardimport.h"
 #include "singlelinevalidator.h"
@@ -19,7 +16,6 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -69,8 +65,7 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_state(state), m_messages(messages), m_clock(clock),
-      m_path(state.DataFilePath.isEmpty() ? dataFilePath() : state.DataFilePath),
-      m_advancePath(advanceSettingPath(m_path))
+      m_advancePath(advanceSettingPath(state.store.path()))
 {
     // A dialog to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Dialog);
@@ -190,21 +185,26 @@ void Config::reloadTables()
                                          "nouveau.")
                               .arg(QDir::toNativeSeparators(m_advancePath), advance.error),
                           QMessageBox::Warning);
-    // A missing file is a first run: empty tables, and the settings the program holds.
-    if (QFileInfo::exists(m_path)) {
-        const ReadResult file = readDataFile(m_path);
-        if (!file.ok) {
-            refuseSaving(QStringLiteral("Impossible de lire le fichier : ") + file.error);
-        } else {
-            m_loaded = file.bytes;
-            const EditorTables tables = LoadEditorTables(file.bytes);
-            m_birthdayTable = tables.BirthdayTable;
-            m_appointmentTable = tables.AppointmentTable;
-            if (tables.saveRefused())
-                refuseSaving(tables.reason +
-                             QStringLiteral(" L'enregistrement est désactivé pour n'en rien "
-                                            "perdre."));
-        }
+    // A missing file is a first run: empty tables, and the settings the program holds. A file
+    // gone since the main window read it shows what it held; a save writes it back, and asks
+    // first if the file has come back meanwhile.
+    const TablesReading reading = m_state.store.readTables();
+    switch (reading.file.state) {
+    case DataReading::State::Missing:
+        break;
+    case DataReading::State::Failed:
+        refuseSaving(QStringLiteral("Impossible de lire le fichier : ") + reading.file.error);
+        break;
+    case DataReading::State::Read:
+        m_loaded = reading.file.bytes;
+        [[fallthrough]];
+    case DataReading::State::Gone:
+        m_birthdayTable = reading.tables.BirthdayTable;
+        m_appointmentTable = reading.tables.AppointmentTable;
+        if (reading.tables.saveRefused())
+            refuseSaving(reading.tables.reason +
+                         QStringLiteral(" L'enregistrement est désactivé pour n'en rien perdre."));
+        break;
     }
     FillEditor();
 }
@@ -275,7 +275,8 @@ void Config::importContacts(const QString &path)
                           QMessageBox::Warning);
         return;
     }
-    const ImportOutcome outcome = mergeContacts(file.contacts, m_birthdayTable, m_appointmentTable);
+    const ImportOutcome outcome =
+        mergeContacts(file.contacts, m_birthdayTable, m_appointmentTable, m_clock.today().year());
     fillView(m_birthdays);
     fillView(m_appointments);
     m_messages.inform(this, importSummary(outcome), QMessageBox::Information);
@@ -548,18 +549,6 @@ bool Config::saveAdvance(const AdvanceSetting &wanted)
     return true;
 }
 
-// The data file as it is on disk now: its bytes, nothing when there is none; a file that cannot
-// be read gives its reason in error.
-std::optional<QByteArray> Config::currentFile(QString *error) const
-{
-    if (!QFileInfo::exists(m_path))
-        return std::nullopt;
-    const ReadResult now = readDataFile(m_path);
-    if (!now.ok)
-        *error = now.error;
-    return now.bytes;
-}
-
 void Config::Command5_Click()
 {
     // Leads nobody can be told by are refused before anything is asked or written.
@@ -587,38 +576,25 @@ void Config::Command5_Click()
                           QMessageBox::Warning);
     };
 
-    // The writers' lock is held from the comparison to the rename, so that an import or another
-    // Kelbo cannot write in between; it is let go while the user is asked, so that nobody waits
+    const SaveContents contents = prepareForSaving(settings, m_birthdayTable, m_appointmentTable);
+    if (!contents.error.isEmpty())
+        return failed(contents.error);
+    const QByteArray bytes = dataFileBytes(contents);
+    // The door compares and writes under the writers' lock, so that an import or another Kelbo
+    // cannot write in between; the lock is let go while the user is asked, so that nobody waits
     // on an answer.
     std::optional<QByteArray> accepted = m_loaded; // the file as the user last agreed to replace
     for (;;) {
-        WriterLock lock(m_path);
-        if (!lock.held())
-            return failed(lock.error());
-        QString error;
-        const std::optional<QByteArray> now = currentFile(&error);
-        if (!error.isEmpty())
-            return failed(QStringLiteral("impossible de relire le fichier : ") + error);
-        if (now == accepted) {
-            // A file changed since the window opened may hold lines no reader takes: replacing
-            // it would lose them.
-            if (now && now != m_loaded) {
-                const EditorTables there = LoadEditorTables(*now);
-                if (there.loss == EditorTables::Loss::UnreadLines)
-                    return failed(there.reason);
-            }
-            const SaveResult result =
-                SaveDataFile(m_path, settings, m_birthdayTable, m_appointmentTable);
-            if (!result.ok)
-                return failed(result.error);
+        const WriteOutcome written = m_state.store.replace(accepted, bytes);
+        if (written.kind == WriteOutcome::Kind::Written)
             break;
-        }
-        lock.release();
+        if (written.kind != WriteOutcome::Kind::Changed)
+            return failed(written.error);
         if (!m_messages.ask(this, QStringLiteral("Le fichier a été modifié par un autre programme "
                                                  "depuis l'ouverture de cette fenêtre. Enregistrer "
                                                  "quand même et remplacer ces modifications ?")))
             return;
-        accepted = now;
+        accepted = written.current;
     }
     m_state.settings = settings;
     // The window is done with before anyone hears of the save: what the save starts may wait

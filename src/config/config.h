@@ -158,7 +158,6 @@ private:
     void useAsTabStops(const RecordView &view);
     void showCount(QObject *image, const QPoint &globalPos, bool popup);
     void keepAddTab();
-    std::optional<QByteArray> currentFile(QString *error) const;
 
     void HScroll3_Change(int position);
     void advanceTicked(bool ticked);
@@ -169,7 +168,6 @@ private:
     KelboState &m_state;
     Messages &m_messages;
     const Clock &m_clock;
-    QString m_path;
     EntryTable m_birthdayTable;
     EntryTable m_appointmentTable;
     // The data file's bytes as loaded, or none when there was no file.

@@ -4,14 +4,9 @@
 #include "fieldreader.h"
 #include "parser.h"
 #include "singleline.h"
-#include "systemerror.h"
 #include "textcodec.h"
-#include "writerlock.h"
 
-#include <cerrno>
-#include <QFile>
-#include <sys/stat.h>
-#include <variant>
+#include <optional>
 
 namespace
 {
@@ -137,46 +132,6 @@ QByteArray dataFileBytes(const SaveContents &contents)
 {
     return encodeDataFile(
         formatDataFile(contents.settings, contents.birthdays, contents.appointments));
-}
-
-SaveResult
-updateDataFile(const QString &path,
-               const std::function<DataFileChange(const std::optional<QByteArray> &)> &change)
-{
-    const WriterLock lock(path);
-    if (!lock.held())
-        return failure(lock.error());
-    removeLeftoverCopies(path);
-    // What the file holds now: its bytes, nothing when there is none, or why it cannot be read.
-    const auto current = [&path]() -> std::variant<std::optional<QByteArray>, QString> {
-        struct stat info {
-        };
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
-            return std::optional<QByteArray>();
-        const ReadResult read = readDataFile(path);
-        if (!read.ok)
-            return read.error;
-        return std::optional<QByteArray>(read.bytes);
-    };
-    // Other programs do not take the lock: a file they changed under the change is read again.
-    // Past a few rounds the file keeps changing, and the change gives up rather than guess.
-    constexpr int Rounds = 5;
-    for (int round = 0; round < Rounds; ++round) {
-        const auto before = current();
-        if (const QString *error = std::get_if<QString>(&before))
-            return failure(*error);
-        const std::optional<QByteArray> &bytes = std::get<std::optional<QByteArray>>(before);
-        const DataFileChange wanted = change(bytes);
-        if (wanted.kind == DataFileChange::Kind::Refuse)
-            return failure(wanted.error);
-        if (wanted.kind == DataFileChange::Kind::Nothing)
-            return {true, QString()};
-        if (current() != before)
-            continue;
-        return writePrivateFile(path, wanted.bytes);
-    }
-    return failure(QStringLiteral("le fichier de données change sans cesse sous un autre "
-                                  "programme ; réessayez quand il aura fini"));
 }
 
 SaveResult SaveDataFile(const QString &path, const Settings &settings, const EntryTable &birthdays,

@@ -3,10 +3,8 @@
 
 #include "entrytable.h"
 #include "privatefile.h"
-#include "state.h"
+#include "settings.h"
 
-#include <functional>
-#include <optional>
 #include <QByteArray>
 #include <QString>
 
@@ -44,19 +42,10 @@ SaveResult SaveDataFile(const QString &path, const Settings &settings, const Ent
 // The file's bytes for contents that prepareForSaving accepted.
 QByteArray dataFileBytes(const SaveContents &contents);
 
-// What a writer wants done with the data file, given the file as it is now.
+// What a writer wants done with the data file, given the file as it is now (datastore.h).
 struct DataFileChange {
     enum class Kind { Write, Nothing, Refuse };
     Kind kind = Kind::Nothing;
     QByteArray bytes; // what to write
     QString error;    // why the change is refused, in French
 };
-
-// A read-modify-write of the data file at path under the writers' lock (writerlock.h): reads the
-// file as it is now (nothing when there is none) and hands it to change, then writes what change
-// asks for by writePrivateFile. When another program has changed the file between the read and
-// the write, the file is read again and change asked again, so that nothing it wrote is lost.
-// Saves that a killed Kelbo left half done are cleaned away on the way.
-SaveResult
-updateDataFile(const QString &path,
-               const std::function<DataFileChange(const std::optional<QByteArray> &)> &change);

@@ -2,8 +2,6 @@
 #include "editortables.h"
 
 #include "datafile.h"
-#include "parser.h"
-#include "textcodec.h"
 
 namespace
 {
@@ -12,23 +10,25 @@ class LoaderVisitor : public DataFileVisitor
 public:
     explicit LoaderVisitor(EditorTables &tables) : m_tables(tables) {}
 
-    void setting(int, QStringView) override {}
+    void setting(int index, QStringView value) override
+    {
+        Cell *settings[] = {&m_tables.settings.StartupDelay, &m_tables.settings.ShowAtStartup,
+                            &m_tables.settings.Active};
+        *settings[index] = Cell::fromItem(value);
+    }
 
     void record(Section section, const RawRecord &raw) override
     {
         EntryTable &table =
             section == Section::Birthdays ? m_tables.BirthdayTable : m_tables.AppointmentTable;
-        const Entry entry{formatLoadedNumber(raw.day), formatLoadedNumber(raw.month),
-                          formatLoadedNumber(raw.year), Cell(raw.name.toString())};
-        if (!table.append(entry))
-            m_full = true;
+        if (table.isFull())
+            return;
+        table.append({formatLoadedNumber(raw.day), formatLoadedNumber(raw.month),
+                      formatLoadedNumber(raw.year), Cell(raw.name.toString())});
     }
-
-    bool full() const { return m_full; }
 
 private:
     EditorTables &m_tables;
-    bool m_full = false;
 };
 } // namespace
 
@@ -44,20 +44,12 @@ Cell formatLoadedNumber(QStringView value)
 EditorTables LoadEditorTables(const QByteArray &bytes)
 {
     EditorTables tables;
-    const QString text = decodeDataFile(bytes);
     LoaderVisitor loader(tables);
-    const UnreadLines unread = parseDataFile(text, loader);
-    if (!unread.isEmpty()) {
-        tables.loss = EditorTables::Loss::UnreadLines;
-        tables.reason = describeUnreadLines(unread);
-        return tables;
-    }
-    if (loader.full()) {
-        tables.loss = EditorTables::Loss::TableFull;
-        tables.reason =
-            QStringLiteral("Le fichier contient plus de %1 entrées dans une liste : seules les %1 "
-                           "premières peuvent être chargées.")
-                .arg(EntryTable::Capacity);
+    tables.gaps = readDataBytes(bytes, loader);
+    if (tables.gaps.incomplete()) {
+        tables.loss = tables.gaps.unread.isEmpty() ? EditorTables::Loss::TableFull
+                                                   : EditorTables::Loss::UnreadLines;
+        tables.reason = tables.gaps.reason();
         return tables;
     }
     // A record the pass reads but a save could not write back would be lost by the next save.

@@ -3,6 +3,8 @@
 
 #include "cell.h"
 #include "entrytable.h"
+#include "parser.h"
+#include "settings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +14,10 @@
 struct EditorTables {
     EntryTable BirthdayTable;
     EntryTable AppointmentTable;
+    // The file's "[Configuration]" section over the first run's settings.
+    Settings settings = Settings::defaults();
+    // What the reading could not take.
+    ReadingGaps gaps;
     // Why writing these tables back would lose part of the file, or None: more entries than a
     // table can take, an entry that could not be written back (a name made only of control
     // characters), or lines the reading could not take. A writer then refuses to save; reason

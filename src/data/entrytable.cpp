@@ -49,7 +49,7 @@ EntryProblem checkNewEntry(const QString &name, const QString &day, const QStrin
         // 0 (or nothing) says the year is unknown; any other year is a real one, in four digits,
         // and not to come: an age must be a number of years lived.
         const int y = year.toInt();
-        if (y != 0 && (y < 1000 || y > thisYear))
+        if (y != 0 && (y < FirstBirthYear || y > thisYear))
             return {Field::Year, QStringLiteral("Veuillez entrer une année de naissance entre "
                                                 "1000 et %1, ou 0 si elle est inconnue")
                                      .arg(thisYear)};

@@ -54,6 +54,9 @@ struct EntryProblem {
     explicit operator bool() const { return field != Field::None; }
 };
 
+// The earliest year of birth the configuration window takes.
+inline constexpr int FirstBirthYear = 1000;
+
 // Whether the entry's year is a year of birth (a birthday) or any year (an appointment).
 enum class YearRule { AnyYear, YearOfBirth };
 

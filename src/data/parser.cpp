@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parser.h"
 
+#include "entrytable.h"
 #include "fieldreader.h"
 
 #include <optional>
@@ -118,6 +119,30 @@ private:
     UnreadLines m_unread;
 };
 
+// Tells visitor what the reading finds, counting the records past a table's capacity.
+class CountingVisitor : public DataFileVisitor
+{
+public:
+    explicit CountingVisitor(DataFileVisitor &visitor) : m_visitor(visitor) {}
+
+    void setting(int index, QStringView value) override { m_visitor.setting(index, value); }
+
+    void record(Section section, const RawRecord &record) override
+    {
+        qsizetype &count = section == Section::Birthdays ? m_birthdays : m_appointments;
+        if (++count > EntryTable::Capacity)
+            ++pastCapacity;
+        m_visitor.record(section, record);
+    }
+
+    qsizetype pastCapacity = 0;
+
+private:
+    DataFileVisitor &m_visitor;
+    qsizetype m_birthdays = 0;
+    qsizetype m_appointments = 0;
+};
+
 // "la ligne 14", "les lignes 14 à 21 et 30", "les lignes 3, 5, 7, 9, 11 et 4 autres".
 QString lineNumbers(const QList<int> &lines)
 {
@@ -161,4 +186,30 @@ QString describeUnreadLines(const UnreadLines &unread)
              unread.lines.size() == 1 ? QStringLiteral("elle contient")
                                       : QStringLiteral("la première contient"),
              unread.first);
+}
+
+QString ReadingGaps::reason() const
+{
+    if (!unread.isEmpty())
+        return describeUnreadLines(unread);
+    if (pastCapacity > 0)
+        return QStringLiteral("Le fichier contient plus de %1 entrées dans une liste : seules les "
+                              "%1 premières peuvent être chargées.")
+            .arg(EntryTable::Capacity);
+    return QString();
+}
+
+ReadingGaps readDataText(const DecodedText &decoded, DataFileVisitor &visitor)
+{
+    CountingVisitor counting(visitor);
+    ReadingGaps gaps;
+    gaps.unread = parseDataFile(decoded.text, counting);
+    gaps.pastCapacity = counting.pastCapacity;
+    gaps.guessedLines = decoded.guessedLines;
+    return gaps;
+}
+
+ReadingGaps readDataBytes(const QByteArray &bytes, DataFileVisitor &visitor)
+{
+    return readDataText(decodeDataText(bytes), visitor);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "textcodec.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -62,3 +64,24 @@ UnreadLines parseDataFile(QStringView text, DataFileVisitor &visitor);
 
 // Which lines could not be read, in one French sentence; empty when there are none.
 QString describeUnreadLines(const UnreadLines &unread);
+
+// What a reading of the data file could not take, or took by guess.
+struct ReadingGaps {
+    UnreadLines unread;
+    // Records past the capacity of their table (EntryTable::Capacity), both tables counted: the
+    // configuration window, an import and an export hold no more.
+    qsizetype pastCapacity = 0;
+    // Lines whose encoding was guessed (textcodec.h).
+    QList<int> guessedLines;
+
+    // Whether a writer would lose part of the file, or an export leave part of it out.
+    bool incomplete() const { return !unread.isEmpty() || pastCapacity > 0; }
+    // Why, in one French sentence (the unread lines first); empty when the reading is complete.
+    QString reason() const;
+};
+
+// Reads the data file's decoded text (textcodec.h), telling visitor every setting and record: the
+// one reading every reader of the file shares. What visitor is told points into decoded.text.
+ReadingGaps readDataText(const DecodedText &decoded, DataFileVisitor &visitor);
+// The same from the file's bytes, for a visitor that keeps nothing it is told past the call.
+ReadingGaps readDataBytes(const QByteArray &bytes, DataFileVisitor &visitor);

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,47 @@ struct Descriptor {
             ::close(fd);
     }
 };
+
+// A temporary copy is named ".<file name>.kelbo-<16 hexadecimal digits>.tmp": a name no person
+// would choose, so that the clean-up never takes a file of the user's (a "Kelbconf.ini.backup").
+// Long names are cut, so that the copy's name stays within the system's limit.
+constexpr int CopyDigits = 16;
+constexpr char TemporaryCopySuffix[] = ".tmp";
+constexpr qsizetype LongestNamePart = 200;
+
+QByteArray temporaryCopyPrefix(const QString &fileName)
+{
+    return '.' + QFile::encodeName(fileName).left(LongestNamePart) + ".kelbo-";
+}
+
+bool isTemporaryCopy(QByteArrayView name, QByteArrayView prefix)
+{
+    const qsizetype suffix = qsizetype(sizeof TemporaryCopySuffix - 1);
+    if (name.size() != prefix.size() + CopyDigits + suffix || !name.startsWith(prefix) ||
+        !name.endsWith(TemporaryCopySuffix))
+        return false;
+    const QByteArrayView digits = name.sliced(prefix.size(), CopyDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The file that path names once its links are followed, the last of them possibly dangling: the
+// file a write replaces, in the folder it really lives in.
+QString finalTarget(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    // As many links as the system follows itself.
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            break;
+        QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            break;
+        current = next;
+    }
+    return current;
+}
 
 // Writes all of bytes to fd, going on after a short write: the write that then fails says why.
 bool writeAll(int fd, QByteArrayView bytes)
@@ -146,13 +189,14 @@ SaveResult makePrivateFolder(const QString &folder)
 
 SaveResult writePrivateFile(const QString &path, const QByteArray &bytes)
 {
-    const SaveResult folder = makePrivateFolder(QFileInfo(path).absolutePath());
+    // A link is written through: its target is the file replaced, in the target's folder.
+    const QString target = finalTarget(path);
+    const QString folderPath = QFileInfo(target).absolutePath();
+    const SaveResult folder = makePrivateFolder(folderPath);
     if (!folder.ok)
         return folder;
 
-    // QSaveFile refuses a folder, or a file it cannot write, with reasons of its own in English:
-    // ask first.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(target);
     struct stat info {
     };
     if (::stat(name.constData(), &info) == 0) {
@@ -162,32 +206,48 @@ SaveResult writePrivateFile(const QString &path, const QByteArray &bytes)
             return failure(lastError());
     }
 
-    QSaveFile file(path);
-    // Never fall back to writing over the old file in place: it must survive any failure.
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // The new file, beside the old one under a name of Kelbo's own (temporaryCopyPrefix), so
+    // that removeLeftoverCopies can tell what a killed save left from anything else.
+    const QByteArray prefix =
+        QFile::encodeName(folderPath) + '/' + temporaryCopyPrefix(QFileInfo(target).fileName());
+    QByteArray copy;
+    Descriptor out;
+    for (int attempt = 0; out.fd < 0 && attempt < 8; ++attempt) {
+        copy = prefix +
+               QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                   .rightJustified(CopyDigits, '0') +
+               TemporaryCopySuffix;
+        out.fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        PrivateFile);
+        if (out.fd < 0 && errno != EEXIST)
+            return failure(lastError());
+    }
+    if (out.fd < 0)
         return failure(lastError());
-    const int fd = file.handle();
-    const auto cancel = [&file](const QString &reason) {
-        file.cancelWriting();
+    const auto cancel = [&copy](const QString &reason) {
+        ::unlink(copy.constData());
         return failure(reason);
     };
-    const SaveResult attributes = takeOverAttributes(fd, path);
+    const SaveResult attributes = takeOverAttributes(out.fd, target);
     if (!attributes.ok)
         return cancel(attributes.error);
-    // Written here rather than through QSaveFile, so that errno is that of the failing write. A
-    // write can stop short without an error (a full disk, a file size limit); writing the rest
+    // A write can stop short without an error (a full disk, a file size limit); writing the rest
     // then fails with the reason the user needs to read.
-    if (!writeAll(fd, bytes))
+    if (!writeAll(out.fd, bytes))
         return cancel(lastError());
-    // QSaveFile::commit() ignores the result of its own sync: a disk that fails now would still
-    // see the old file replaced by one it did not keep.
-    if (::fdatasync(fd) != 0)
+    // Synced before the rename: a disk that fails now must not see the old file replaced by one
+    // it did not keep.
+    if (::fdatasync(out.fd) != 0)
         return cancel(lastError());
-    errno = 0;
-    if (!file.commit())
-        return failure(lastError());
+    if (::close(std::exchange(out.fd, -1)) != 0 && errno != EINTR)
+        return cancel(lastError());
+    if (::rename(copy.constData(), name.constData()) != 0)
+        return cancel(lastError());
+    // The rename itself reaches the disk with the folder.
+    Descriptor dir{
+        ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
     return {true, QString()};
 }
 
@@ -235,6 +295,13 @@ ReadResult readDataFile(const QString &path, qint64 maxBytes)
 
 SaveResult writeOutputFile(const QString &path, const QByteArray &bytes)
 {
+    // The shell's own descriptor: a file behind it is written where the shell opened it (">>"
+    // appends), never replaced.
+    if (const std::optional<int> fd = openDescriptorOf(path)) {
+        if (!writeAll(*fd, bytes))
+            return failure(lastError());
+        return {true, QString()};
+    }
     struct stat info {
     };
     if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
@@ -250,6 +317,33 @@ SaveResult writeOutputFile(const QString &path, const QByteArray &bytes)
         }
     }
     return writePrivateFile(path, bytes);
+}
+
+std::optional<int> openDescriptorOf(const QString &path)
+{
+    if (path == StandardInput)
+        return STDOUT_FILENO;
+    static const QRegularExpression named(QStringLiteral("^/dev/(stdin|stdout|stderr)$"));
+    static const QRegularExpression numbered(
+        QStringLiteral("^(?:/dev/fd|/proc/self/fd|/proc/%1/fd)/(\\d{1,9})$").arg(::getpid()));
+    QString current = path;
+    // Through the links that lead to one of them (/dev/stdout is one to /proc/self/fd/1).
+    for (int hop = 0; hop < 40; ++hop) {
+        current = QDir::cleanPath(QFileInfo(current).absoluteFilePath());
+        if (const QRegularExpressionMatch match = named.match(current); match.hasMatch()) {
+            const QString stream = match.captured(1);
+            return stream == QLatin1String("stdin")    ? STDIN_FILENO
+                   : stream == QLatin1String("stdout") ? STDOUT_FILENO
+                                                       : STDERR_FILENO;
+        }
+        if (const QRegularExpressionMatch match = numbered.match(current); match.hasMatch())
+            return match.captured(1).toInt();
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return std::nullopt;
+        current = info.symLinkTarget();
+    }
+    return std::nullopt;
 }
 
 ReadResult readInput(const QString &path, qint64 maxKept,
@@ -294,26 +388,27 @@ ReadResult readInput(const QString &path, qint64 maxKept,
 
 void removeLeftoverCopies(const QString &path, qint64 minAgeSeconds)
 {
-    const QFileInfo file(path);
-    const QString prefix = file.fileName() + u'.';
-    QDir folder(file.absolutePath());
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QString target = finalTarget(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const QByteArray prefix = temporaryCopyPrefix(QFileInfo(target).fileName());
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
     const qint64 now = ::time(nullptr);
-    for (const QString &name : names) {
-        // QSaveFile's new file: the file's name, a dot and six letters or digits.
-        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix, Qt::CaseInsensitive))
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!isTemporaryCopy(name, prefix))
             continue;
-        const QStringView tail = QStringView(name).sliced(prefix.size());
-        if (!std::all_of(tail.begin(), tail.end(), [](QChar c) {
-                return c.isDigit() || (c.unicode() < 0x80 && c.isLetter());
-            }))
-            continue;
-        const QByteArray entry = QFile::encodeName(folder.filePath(name));
         struct stat info {
         };
-        if (::lstat(entry.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid() || now - info.st_mtime < minAgeSeconds)
+        // Only a file this user's save made: a regular file, not a link, with no other name, old
+        // enough that no save still writes it.
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid() ||
+            now - info.st_mtime < minAgeSeconds)
             continue;
-        ::unlink(entry.constData());
+        ::unlinkat(dirFd, entry->d_name, 0);
     }
+    ::closedir(dir);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -30,15 +31,23 @@ SaveResult makePrivateFolder(const QString &folder);
 
 // Writes bytes at path as a whole: into a new file beside it, every write checked, synced to the
 // disk, then renamed over the old one, so that on any failure the old file stays as it was and
-// nothing is left beside it. The folder is created (0700) when missing. A new file is private
-// (0600); a replaced one keeps its mode and group, and its owner when run as root.
+// nothing is left beside it. A link is written through, the new file beside its target. The
+// folder is created (0700) when missing. A new file is private (0600); a replaced one keeps its
+// mode and group, and its owner when run as root. The new file's name is one of Kelbo's own
+// (".Kelbconf.ini.kelbo-0123456789abcdef.tmp"), which removeLeftoverCopies recognises.
 SaveResult writePrivateFile(const QString &path, const QByteArray &bytes);
 
 // Writes what the user asked to have written at path (an export): a regular file, or a new one,
 // by writePrivateFile. Any other existing target (a FIFO, a character device, a terminal) is
 // written in place with plain checked writes, as a shell's redirection would; a folder or a
-// socket is refused.
+// socket is refused. A path that names one of the process's open descriptors (openDescriptorOf)
+// is that descriptor, written where it stands: whatever file it leads to is never replaced.
 SaveResult writeOutputFile(const QString &path, const QByteArray &bytes);
+
+// The open descriptor path stands for: "-" is standard output; "/dev/stdin", "/dev/stdout",
+// "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N" and "/proc/PID/fd/N" of this process, or a link
+// that leads to one of them, are descriptor N. Nothing for any other path.
+std::optional<int> openDescriptorOf(const QString &path);
 
 // Reads a whole regular file, symbolic links followed. A FIFO, a device or a folder is refused
 // without blocking; so is a file that holds more than maxBytes, counted on what is read.
@@ -52,9 +61,10 @@ ReadResult readDataFile(const QString &path, qint64 maxBytes = MaxFileBytes);
 ReadResult readInput(const QString &path, qint64 maxKept,
                      const std::function<qint64(QByteArrayView)> &take);
 
-// Removes the new files that saves of path left behind when they were killed before their rename
-// ("Kelbconf.ini.AbC123"): regular files of this user, older than minAgeSeconds, so that a save
-// under way is never touched.
+// Removes the new files that writes of path left behind when they were killed before their
+// rename, in the folder writePrivateFile really writes (that of a link's target): only files named
+// as it names them, regular, of this user, with no other name, and older than minAgeSeconds, so
+// that a write under way and every file of the user's own ("Kelbconf.ini.backup") are left alone.
 void removeLeftoverCopies(const QString &path, qint64 minAgeSeconds = 60);
 
 // The path of standard input for readInput.

@@ -19,7 +19,7 @@ constexpr char16_t HighBytes[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
 };
 
-bool isAscii(const QByteArray &bytes)
+bool isAscii(QByteArrayView bytes)
 {
     // Eight bytes at a time: a data file is read at every pass.
     const char *p = bytes.constData();
@@ -33,39 +33,102 @@ bool isAscii(const QByteArray &bytes)
     return std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Whether a byte from 0x80 to 0x9F is there, eight bytes at a time: such a byte, once its top
-// three bits are compared with 100, leaves a zero byte in the word.
-bool hasHighByte(const QByteArray &bytes)
+// The windows-1252 characters of bytes, written from out on; gives the end of what was written.
+QChar *appendCodePage(QChar *out, QByteArrayView bytes)
 {
-    constexpr quint64 Ones = 0x0101010101010101ULL;
-    constexpr quint64 Tops = 0x8080808080808080ULL;
-    constexpr quint64 TopThree = 0xE0E0E0E0E0E0E0E0ULL;
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        const quint64 v = (word & TopThree) ^ Tops;
-        if ((v - Ones) & ~v & Tops)
-            return true;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = (byte & 0xE0) == 0x80 ? QChar(HighBytes[byte - 0x80]) : QChar(byte);
     }
-    return std::any_of(p, end,
-                       [](char c) { return (static_cast<unsigned char>(c) & 0xE0) == 0x80; });
+    return out;
 }
 
-QString fromCodePage(const QByteArray &bytes)
+// What a line of a file that is not UTF-8 as a whole looks like.
+enum class LineKind { Ascii, Utf8, CodePage };
+
+LineKind kindOf(QByteArrayView line)
 {
-    // ISO 8859-1, which Qt converts fast, then the few bytes that differ, if any.
-    QString text = QString::fromLatin1(bytes);
-    if (!hasHighByte(bytes))
-        return text;
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if ((in[i] & 0xE0) == 0x80)
-            out[i] = QChar(HighBytes[in[i] - 0x80]);
+    if (isAscii(line))
+        return LineKind::Ascii;
+    return line.isValidUtf8() ? LineKind::Utf8 : LineKind::CodePage;
+}
+
+// Calls take(number, line, ending) for each line of bytes, numbered from 1, ending as the readers
+// end them (fieldreader.h): CR LF, CR CR LF, a lone CR or LF, so that the lines counted here are
+// theirs. The last line may have no ending.
+template <typename Take> void forEachLine(QByteArrayView bytes, Take take)
+{
+    const qsizetype size = bytes.size();
+    int number = 1;
+    for (qsizetype pos = 0; pos < size; ++number) {
+        qsizetype end = pos;
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        qsizetype next = end;
+        if (next < size && bytes[next++] == '\r') {
+            if (next + 1 < size && bytes[next] == '\r' && bytes[next + 1] == '\n')
+                ++next;
+            if (next < size && bytes[next] == '\n')
+                ++next;
+        }
+        take(number, bytes.sliced(pos, end - pos), bytes.sliced(end, next - end));
+        pos = next;
     }
-    return text;
+}
+
+// The numbers of the lines of bytes of that kind.
+QList<int> linesOfKind(QByteArrayView bytes, LineKind kind)
+{
+    QList<int> numbers;
+    forEachLine(bytes, [&](int number, QByteArrayView line, QByteArrayView) {
+        if (kindOf(line) == kind)
+            numbers.append(number);
+    });
+    return numbers;
+}
+
+// A text that is not UTF-8 as a whole. When at least as many of its lines are UTF-8 as are not,
+// it is a UTF-8 file that another program put windows-1252 bytes into: each line is read on its
+// own, UTF-8 where it is valid, windows-1252 where it is not, and the latter are guesses. Otherwise
+// it is a windows-1252 file, read as such, and its lines that happen to be valid UTF-8 ("Ã©") are
+// the guesses. Only the counts are kept on the way: a windows-1252 file of millions of lines,
+// the usual case, lists none.
+DecodedText decodeByLine(QByteArrayView bytes)
+{
+    DecodedText decoded;
+    // No byte gives more than one UTF-16 unit (four UTF-8 bytes give two).
+    decoded.text.resize(bytes.size());
+    QChar *const begin = decoded.text.data();
+    QChar *out = begin;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    qsizetype utf8Lines = 0;
+    qsizetype codePageLines = 0;
+    forEachLine(bytes, [&](int, QByteArrayView line, QByteArrayView ending) {
+        switch (kindOf(line)) {
+        case LineKind::Utf8:
+            out = utf8.appendToBuffer(out, line);
+            ++utf8Lines;
+            break;
+        case LineKind::CodePage:
+            ++codePageLines;
+            [[fallthrough]];
+        case LineKind::Ascii:
+            out = appendCodePage(out, line);
+            break;
+        }
+        out = appendCodePage(out, ending);
+    });
+    decoded.text.truncate(out - begin);
+    if (utf8Lines == 0)
+        return decoded;
+    if (utf8Lines >= codePageLines) {
+        decoded.guessedLines = linesOfKind(bytes, LineKind::CodePage);
+    } else {
+        decoded.text.resize(bytes.size());
+        decoded.text.truncate(appendCodePage(decoded.text.data(), bytes) - decoded.text.data());
+        decoded.guessedLines = linesOfKind(bytes, LineKind::Utf8);
+    }
+    return decoded;
 }
 
 // The windows-1252 bytes of text, or false when a character has none.
@@ -100,10 +163,14 @@ QString withoutLoneSurrogates(QString text)
 }
 } // namespace
 
-QString decodeDataFile(const QByteArray &bytes)
+DecodedText decodeDataText(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QByteArrayView text = QByteArrayView(bytes).sliced(3);
+        if (text.isValidUtf8())
+            return {QString::fromUtf8(text), {}};
+        return decodeByLine(text);
+    }
     // A text editor that saves "Unicode" writes UTF-16 with its byte order mark.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         // The mark is cut off here: what follows it is all text, a second mark included. An odd
@@ -111,14 +178,19 @@ QString decodeDataFile(const QByteArray &bytes)
         QStringDecoder utf16(
             bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        return withoutLoneSurrogates(utf16(QByteArrayView(bytes).sliced(2)));
+        return {withoutLoneSurrogates(utf16(QByteArrayView(bytes).sliced(2))), {}};
     }
     if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    // Checked before decoding: a windows-1252 file is then decoded once, not twice.
+        return {QString::fromLatin1(bytes), {}};
+    // Checked before decoding: a file that is not UTF-8 is then decoded once, not twice.
     if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-    return fromCodePage(bytes);
+        return {QString::fromUtf8(bytes), {}};
+    return decodeByLine(bytes);
+}
+
+QString decodeDataFile(const QByteArray &bytes)
+{
+    return decodeDataText(bytes).text;
 }
 
 QByteArray encodeDataFile(const QString &text)

@@ -2,7 +2,6 @@
 #include "config/config.h"
 #include "configurationopener.h"
 #include "data/paths.h"
-#include "data/privatefile.h"
 #include "data/state.h"
 #include "dav/accounts.h"
 #include "dav/periodicsync.h"
@@ -63,11 +62,10 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
 
-    // What saves killed before their rename left in the data folder goes, now that no other Kelbo
-    // of this folder runs (one still saving from another machine is left a minute).
-    removeLeftoverCopies(dataFilePath());
-
+    // What saves killed before their rename left beside the data file goes, now that no other
+    // Kelbo of this folder runs (one still saving from another machine is left a minute).
     KelboState state;
+    state.store.removeLeftoverCopies();
     SystemAlerts alerts;
     Clock clock;
     Modicone tray;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "icalendar.h"
 
+#include "eventdates.h"
 #include "scan/calendar.h"
 
 #include <algorithm>
@@ -13,29 +14,7 @@
 
 namespace
 {
-// Yearly events of a date whose year is not known start in this year.
-constexpr int FirstYear = 1900;
-// The last year an iCalendar date can hold.
-constexpr int LastYear = 9999;
-
 enum class Kind { Birthday, Appointment };
-
-// A record's date as the pass reads it: day 1 to 31, month 1 to 12, a whole-number year.
-struct RecordDate {
-    int day;
-    int month;
-    qint64 year;
-};
-
-std::optional<RecordDate> recordDate(const Entry &entry)
-{
-    const auto day = entry.day.toNumber();
-    const auto month = entry.month.toNumber();
-    const auto year = entry.year.toNumber();
-    if (!day || !month || !year || *day < 1 || *day > 31 || *month < 1 || *month > 12)
-        return std::nullopt;
-    return RecordDate{int(*day), int(*month), *year};
-}
 
 bool isLeapYear(int year)
 {
@@ -106,7 +85,7 @@ QList<Series> yearlySeries(int first, int month, int day)
         ++commonYear;
     // Eight years hold a leap and a common year whatever the start (1896 and 1904 are the leap
     // years around 1900).
-    const int last = std::min(LastYear, std::max(ICalendarHorizonYear, first + 8));
+    const int last = std::min(LastEventYear, std::max(ICalendarHorizonYear, first + 8));
     const QDate until(last, 12, 31);
 
     QList<Series> series;
@@ -140,7 +119,7 @@ class Calendar
 {
 public:
     explicit Calendar(const QDateTime &stamp)
-        : m_calendar(icalcomponent_new_vcalendar()),
+        : m_calendar(icalcomponent_new_vcalendar()), m_thisYear(stamp.toLocalTime().date().year()),
           m_stamp(icaltime_from_timet_with_zone(stamp.toSecsSinceEpoch(), 0,
                                                 icaltimezone_get_utc_timezone()))
     {
@@ -151,30 +130,28 @@ public:
 
     void addBirthday(const Entry &entry)
     {
-        const auto date = recordDate(entry);
+        const auto date = birthdayEventDate(entry, m_thisYear);
         if (!date)
             return;
         const QString name = entry.name.toText();
-        const bool knownYear = date->year >= 1 && date->year <= LastYear;
         const QString description =
-            knownYear ? QStringLiteral("Année de naissance : %1").arg(date->year) : QString();
+            date->year != 0 ? QStringLiteral("Année de naissance : %1").arg(date->year) : QString();
         addYearly(uid(Kind::Birthday, name, *date), QStringLiteral("Anniversaire de ") + name,
-                  description, knownYear ? int(date->year) : FirstYear, *date);
+                  description, date->year != 0 ? date->year : FirstEventYear, *date);
     }
 
     void addAppointment(const Entry &entry)
     {
-        const auto date = recordDate(entry);
-        if (!date || date->year < 0 || date->year > LastYear)
+        const auto date = appointmentEventDate(entry);
+        if (!date)
             return;
         const QString text = entry.name.toText();
         const QByteArray id = uid(Kind::Appointment, text, *date);
-        if (date->year == 0) {
-            addYearly(id, text, QString(), FirstYear, *date);
-        } else {
+        if (date->year == 0)
+            addYearly(id, text, QString(), FirstEventYear, *date);
+        else
             addDay(newEvent(id, text, QString()),
-                   announcedDate(int(date->year), date->month, date->day));
-        }
+                   announcedDate(date->year, date->month, date->day));
     }
 
     QByteArray text() const
@@ -187,7 +164,7 @@ public:
 
 private:
     void addYearly(const QByteArray &id, const QString &summary, const QString &description,
-                   int firstYear, const RecordDate &date)
+                   int firstYear, const EventDate &date)
     {
         for (const Series &series : yearlySeries(firstYear, date.month, date.day)) {
             icalcomponent *event = newEvent(id + series.uidSuffix, summary, description);
@@ -226,7 +203,7 @@ private:
     // told in the texts, so that correcting it updates the event instead of adding another. An
     // identical second entry of the same table gets a number after it, so that no two events
     // share one.
-    QByteArray uid(Kind kind, const QString &name, const RecordDate &date)
+    QByteArray uid(Kind kind, const QString &name, const EventDate &date)
     {
         const QString key =
             QStringLiteral("%1\n%2\n%3\n%4")
@@ -246,6 +223,7 @@ private:
         void operator()(icalcomponent *component) const { icalcomponent_free(component); }
     };
     std::unique_ptr<icalcomponent, Free> m_calendar;
+    int m_thisYear;
     icaltimetype m_stamp;
     QSet<QByteArray> m_uids;
 };

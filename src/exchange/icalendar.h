@@ -16,7 +16,9 @@ inline constexpr int ICalendarHorizonYear = 2199;
 //  - a one-day event per appointment with a year.
 // Each event falls on the days the reminder pass announces its entry as today: for a day past the
 // end of its month, the day the pass's day-of-year count lands on (29 February in a common year
-// gives 1 March, 31 April 1 May). Entries the pass skips (a date it cannot read) are left out.
+// gives 1 March, 31 April 1 May). A year of birth after the year of stamp is no year of birth: the
+// birthday comes back every year. Entries it cannot write (eventdates.h: a date the pass cannot
+// read, an appointment past LastEventYear) are left out; entriesLeftOut() names them.
 //
 // A yearly date past 28 February (29, or 30 and 31 in a hand-edited file) lands on a different
 // month and day in leap and in common years. Calendar programs do not all understand a rule that

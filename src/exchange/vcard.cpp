@@ -219,8 +219,15 @@ bool readsProperty(QByteArrayView name)
 {
     return name == "BEGIN" || name == "END" || name == "VERSION" || name == "FN" || name == "N" ||
            name == "BDAY" || isAnniversary(name) || name == "X-ABDATE" || name == "X-ABLABEL" ||
-           name == "UID";
+           name == "X-ANDROID-CUSTOM" || name == "UID";
 }
+
+// Android's own export keeps a contact's events as
+// "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;DATE;TYPE;LABEL;…", where TYPE 1 is
+// the wedding anniversary and TYPE 3 the birthday.
+constexpr QStringView AndroidEvent = u"vnd.android.cursor.item/contact_event";
+constexpr QStringView AndroidAnniversary = u"1";
+constexpr QStringView AndroidBirthday = u"3";
 
 // Apple labels a grouped X-ABDATE as a wedding anniversary with this X-ABLABEL.
 constexpr QStringView AppleAnniversaryLabel = u"_$!<Anniversary>!$_";
@@ -254,6 +261,8 @@ public:
         } else if (name == "X-ABLABEL") {
             if (!property.group.isEmpty() && !m_labels.contains(property.group))
                 m_labels.insert(property.group, unescape(decode(property)).trimmed());
+        } else if (name == "X-ANDROID-CUSTOM") {
+            addAndroidEvent(decode(property));
         } else if (name == "UID") {
             if (m_contact.uid.isEmpty()) {
                 const QString uid = unescape(decode(property)).trimmed();
@@ -268,6 +277,11 @@ public:
         const Name &name = m_formattedName.text.isEmpty() ? m_structuredName : m_formattedName;
         m_contact.name = name.text;
         m_contact.nameShortened = name.shortened;
+        // The standard properties first, wherever they stand in the card.
+        if (!m_contact.birthday)
+            m_contact.birthday = m_androidBirthday;
+        if (!m_contact.anniversary)
+            m_contact.anniversary = m_androidAnniversary;
         for (const auto &[group, date] : m_groupDates) {
             if (m_contact.anniversary)
                 break;
@@ -284,11 +298,25 @@ private:
         return decodeValue(property, m_unicodeFile);
     }
 
+    void addAndroidEvent(const QString &value)
+    {
+        const QList<QStringView> fields = QStringView(value).split(u';');
+        if (fields.size() < 3 || fields[0].trimmed() != AndroidEvent)
+            return;
+        const QStringView type = fields[2].trimmed();
+        if (type == AndroidBirthday && !m_androidBirthday)
+            m_androidBirthday = parseDate(fields[1], std::nullopt);
+        else if (type == AndroidAnniversary && !m_androidAnniversary)
+            m_androidAnniversary = parseDate(fields[1], std::nullopt);
+    }
+
     bool m_unicodeFile;
     Name m_formattedName;
     Name m_structuredName;
     QList<std::pair<QByteArray, std::optional<VCardDate>>> m_groupDates;
     QHash<QByteArray, QString> m_labels;
+    std::optional<VCardDate> m_androidBirthday;
+    std::optional<VCardDate> m_androidAnniversary;
     VCardContact m_contact;
 };
 

@@ -15,10 +15,11 @@ QString twoDigits(int number)
     return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
 }
 
-// Names compare without regard to case or to repeated blanks.
+// Names compare without regard to case, to repeated blanks, or to how an accent was typed (a
+// letter and its accent apart, or together as one character).
 QString nameKey(const QString &name)
 {
-    return name.simplified().toCaseFolded();
+    return name.simplified().normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
 bool holds(const EntryTable &table, const QString &name, int day, int month)
@@ -81,7 +82,7 @@ QString anniversaryText(const QString &name)
 }
 
 ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &birthdays,
-                            EntryTable &appointments)
+                            EntryTable &appointments, int thisYear)
 {
     ImportOutcome outcome;
     outcome.cards = int(contacts.size());
@@ -115,10 +116,18 @@ ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &bir
             continue;
         }
         bool added = false;
-        if (contact.birthday)
-            added |=
-                merge(birthdays, contact.name, contact.birthday->day, contact.birthday->month,
-                      contact.birthday->year, outcome.birthdaysAdded, outcome.firstNewBirthday);
+        if (contact.birthday) {
+            int year = contact.birthday->year;
+            const bool impossible = year != 0 && (year < FirstBirthYear || year > thisYear);
+            if (impossible)
+                year = 0;
+            const bool birthdayAdded =
+                merge(birthdays, contact.name, contact.birthday->day, contact.birthday->month, year,
+                      outcome.birthdaysAdded, outcome.firstNewBirthday);
+            if (birthdayAdded && impossible)
+                outcome.yearsDropped.append(contact.name);
+            added |= birthdayAdded;
+        }
         if (contact.anniversary)
             // Every year: an appointment with a year would be announced in that year only.
             added |= merge(appointments, anniversaryText(contact.name), contact.anniversary->day,
@@ -147,6 +156,11 @@ QString importSummary(const ImportOutcome &outcome)
         parts.append(counted(outcome.namesShortened, QStringLiteral("nom raccourci"),
                              QStringLiteral("noms raccourcis")) +
                      QStringLiteral(" à %1 caractères").arg(MaxNameLength));
+    if (!outcome.yearsDropped.isEmpty())
+        parts.append(counted(int(outcome.yearsDropped.size()),
+                             QStringLiteral("année de naissance impossible ignorée"),
+                             QStringLiteral("années de naissance impossibles ignorées")) +
+                     nameList(outcome.yearsDropped));
     if (outcome.alreadyPresent > 0)
         parts.append(counted(outcome.alreadyPresent, QStringLiteral("déjà présent"),
                              QStringLiteral("déjà présents")));

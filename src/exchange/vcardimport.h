@@ -4,6 +4,7 @@
 #include "data/entrytable.h"
 #include "vcard.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ struct ImportOutcome {
     int birthdaysAdded = 0;
     int anniversariesAdded = 0; // wedding anniversaries, added as appointments without a year
     int namesShortened = 0;     // cards added under a name cut to MaxNameLength characters
+    QStringList yearsDropped;   // names added without the year of birth their card gave
     int alreadyPresent = 0;
     int withoutDate = 0;          // cards that give no readable date
     QStringList withoutDateNames; // their names, when they have one
@@ -46,10 +48,12 @@ QString anniversaryText(const QString &name);
 
 // Appends the contacts' birthdays to birthdays and their wedding anniversaries to appointments,
 // in the editor's form (day and month as two-digit texts, the year as a text or the number 0).
-// An entry is not added when the table already holds one with the same name (ignoring case and
-// repeated blanks) on the same day and month; a full table takes no more.
+// A year of birth the configuration window would refuse (after thisYear, or before 1000) is no
+// year of birth: the birthday is added without it, and the outcome names it. An entry is not
+// added when the table already holds one with the same name (ignoring case and repeated blanks)
+// on the same day and month; a full table takes no more.
 ImportOutcome mergeContacts(const QList<VCardContact> &contacts, EntryTable &birthdays,
-                            EntryTable &appointments);
+                            EntryTable &appointments, int thisYear = QDate::currentDate().year());
 
 // The outcome in one French sentence, e.g. "12 anniversaires ajoutés, 1 nom raccourci à 200
 // caractères, 3 déjà présents, 1 carte sans date lisible (Jean Martin)". Lists of names stop

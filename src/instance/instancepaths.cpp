@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +198,17 @@ QString instanceBaseName(const QString &dataFolder)
 {
     const QByteArray key = QDir::cleanPath(QDir(dataFolder).absolutePath()).toUtf8();
     return QStringLiteral("kelbo-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+}
+
+QString rendezvousAddress(const QString &dataFolder)
+{
+    const QFileInfo folder(dataFolder);
+    const QString real = folder.canonicalFilePath();
+    const QByteArray key =
+        (real.isEmpty() ? QDir::cleanPath(folder.absoluteFilePath()) : real).toUtf8();
+    return QStringLiteral("@kelbo-%1-").arg(::geteuid()) +
            QString::fromLatin1(
                QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
 }

@@ -28,3 +28,10 @@ InstancePaths instancePaths(const QString &dataFolder, MakeFolder make);
 // The name shared by the lock and the socket of a data folder: "kelbo-" and a key of its
 // absolute path.
 QString instanceBaseName(const QString &dataFolder);
+
+// The abstract socket address (protocol.h) that the running Kelbo of dataFolder holds besides its
+// socket file: "@kelbo-<user id>-" and a key of the folder's real path. It depends on nothing of
+// the environment (XDG_RUNTIME_DIR, XDG_CACHE_HOME), so that two starts from different
+// environments find each other; only one process can hold it, and the system lets it go when that
+// process ends, however it ends.
+QString rendezvousAddress(const QString &dataFolder);

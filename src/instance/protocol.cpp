@@ -8,9 +8,12 @@
 
 bool localSocketAddress(const QString &path, sockaddr_un *address)
 {
-    const QByteArray name = QFile::encodeName(path);
+    QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.size() > longestLocalSocketPath())
         return false;
+    // "@name": the abstract address, a zero byte then the name, which no file stands for.
+    if (name.startsWith('@'))
+        name[0] = '\0';
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
     std::memcpy(address->sun_path, name.constData(), size_t(name.size()));

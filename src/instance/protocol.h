@@ -33,8 +33,10 @@ inline constexpr int AnswerTimeoutMs = 2000;
 
 // The socket's path must fit in sun_path, the system's limit for a socket address.
 
-// Fills address for the socket file at path; false when the path is empty or does not fit in
-// sun_path (terminating zero included).
+// Fills address for the socket file at path, or for the abstract address "@name" (Linux: a name
+// that no file stands for, gone with the last socket bound to it); false when the path is empty or
+// does not fit in sun_path (terminating zero included). An abstract address is always used with
+// the full size of sockaddr_un, so that the client and the listener name the same one.
 bool localSocketAddress(const QString &path, sockaddr_un *address);
 // The longest socket path, in bytes of the file name encoding, that fits in sun_path.
 qsizetype longestLocalSocketPath();

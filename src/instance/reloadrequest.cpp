@@ -5,14 +5,21 @@
 #include "protocol.h"
 
 ReloadRequest::ReloadRequest(const QString &dataFolder)
-    : m_socketPath(instancePaths(dataFolder, MakeFolder::No).socket)
+    : m_socketPath(instancePaths(dataFolder, MakeFolder::No).socket),
+      m_rendezvous(rendezvousAddress(dataFolder))
 {
 }
 
 ReloadRequest::Answer ReloadRequest::ask()
 {
-    const QByteArray answer = m_connection.ask(m_socketPath, Protocol::Reload);
-    if (answer.isEmpty())
-        return Answer::NotRunning;
-    return answer == Protocol::Busy ? Answer::Busy : Answer::Allowed;
+    // The socket file of this environment, then the rendezvous of a Kelbo started from another.
+    for (const QString &address : {m_socketPath, m_rendezvous}) {
+        if (address.isEmpty())
+            continue;
+        const QByteArray answer = m_connection.ask(address, Protocol::Reload);
+        if (!answer.isEmpty())
+            return answer == Protocol::Busy ? Answer::Busy : Answer::Allowed;
+        m_connection.close();
+    }
+    return Answer::NotRunning;
 }

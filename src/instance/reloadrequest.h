@@ -19,6 +19,7 @@ public:
 
 private:
     QString m_socketPath;
+    QString m_rendezvous;
     // Open from an answer until this object goes: closing it tells the running Kelbo that the
     // file is written.
     LocalClient m_connection;

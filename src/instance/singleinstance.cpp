@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -78,12 +79,15 @@ struct SingleInstance::Client {
 };
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
-    : SingleInstance(instancePaths(dataFolder, MakeFolder::Yes), parent)
+    : SingleInstance(instancePaths(dataFolder, MakeFolder::Yes), rendezvousAddress(dataFolder),
+                     parent)
 {
 }
 
-SingleInstance::SingleInstance(const InstancePaths &paths, QObject *parent)
-    : QObject(parent), m_error(paths.error), m_paths(paths), m_lock(m_paths.lock)
+SingleInstance::SingleInstance(const InstancePaths &paths, const QString &rendezvous,
+                               QObject *parent)
+    : QObject(parent), m_error(paths.error), m_paths(paths), m_rendezvous(rendezvous),
+      m_lock(m_paths.lock)
 {
     // Kelbo holds its lock for days: never count it stale by its age. Whether its owner still
     // runs is asked on the socket.
@@ -99,6 +103,43 @@ bool SingleInstance::claim()
 {
     if (m_paths.folder.isEmpty())
         return false;
+    // A Kelbo of this data folder started from another environment keeps its lock and socket
+    // elsewhere: the rendezvous, which no environment changes, finds it. An address held by
+    // another user's process proves nothing: the lock below decides then.
+    if (!holdRendezvous()) {
+        LocalClient other;
+        if (other.connectTo(m_rendezvous, Protocol::ConnectTimeoutMs))
+            return false;
+    }
+    if (claimPaths())
+        return true;
+    stopListening();
+    return false;
+}
+
+bool SingleInstance::holdRendezvous()
+{
+    sockaddr_un address;
+    if (!localSocketAddress(m_rendezvous, &address))
+        return false;
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
+        return false;
+    if (::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(socket, SOMAXCONN) != 0) {
+        ::close(socket);
+        return false;
+    }
+    m_rendezvousListener = socket;
+    m_rendezvousListening =
+        std::make_unique<QSocketNotifier>(m_rendezvousListener, QSocketNotifier::Read);
+    connect(m_rendezvousListening.get(), &QSocketNotifier::activated, this,
+            [this] { acceptClients(m_rendezvousListener, true); });
+    return true;
+}
+
+bool SingleInstance::claimPaths()
+{
     // Two starts at once must not both take over a stale lock, nor may one take over the lock of
     // another that has it but does not listen yet: taking the lock and starting to listen happen
     // under a second, short-lived lock.
@@ -165,13 +206,17 @@ bool SingleInstance::listen()
     m_socketDevice = info.st_dev;
     m_socketInode = info.st_ino;
     m_listening = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
-    connect(m_listening.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptClients);
+    connect(m_listening.get(), &QSocketNotifier::activated, this,
+            [this] { acceptClients(m_listener, false); });
     return true;
 }
 
 void SingleInstance::stopListening()
 {
     m_clients.clear();
+    m_rendezvousListening.reset();
+    if (m_rendezvousListener >= 0)
+        ::close(std::exchange(m_rendezvousListener, -1));
     m_listening.reset();
     if (m_listener < 0)
         return;
@@ -187,14 +232,24 @@ void SingleInstance::stopListening()
     m_socketDevice = m_socketInode = 0;
 }
 
-void SingleInstance::acceptClients()
+void SingleInstance::acceptClients(int listener, bool anyUser)
 {
     for (;;) {
-        const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (socket < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return;
+        }
+        // Anyone may connect to the rendezvous: only this user's processes are served there.
+        if (anyUser) {
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+                peer.uid != ::geteuid()) {
+                ::close(socket);
+                continue;
+            }
         }
         if (m_clients.size() >= MostClients) {
             // An import that was allowed is writing the file: it stays.
@@ -287,14 +342,14 @@ bool SingleInstance::ownerAnswers()
 
 bool SingleInstance::activateRunning()
 {
-    if (m_paths.socket.isEmpty())
-        return false;
-    // The running one may be busy for a moment: try a few times before giving up.
+    // The running one may be busy for a moment: try a few times before giving up. Its socket
+    // file first, then the rendezvous of a Kelbo started from another environment.
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        LocalClient client;
-        if (client.ask(m_paths.socket, Protocol::Show) == Protocol::Ok)
-            return true;
-        client.close();
+        for (const QString &address : {m_paths.socket, m_rendezvous}) {
+            LocalClient client;
+            if (!address.isEmpty() && client.ask(address, Protocol::Show) == Protocol::Ok)
+                return true;
+        }
         QThread::msleep(200);
     }
     return false;

@@ -14,6 +14,8 @@ class QSocketNotifier;
 // Keeps one Kelbo per user and data folder: the first process takes a lock file and listens on a
 // local socket, both in a private folder of the user (instancepaths.h) and named from the data
 // folder's path; a later one finds the lock taken, asks the first to show itself, and goes away.
+// Whatever the environment of either start (with or without XDG_RUNTIME_DIR), they meet at the
+// data folder's rendezvous, an abstract socket address the first also listens on.
 // A lock whose owner does not answer on the socket (a process that died, a garbled file, a lock
 // written on another machine, a socket of another user) is taken over. The socket is a plain
 // AF_UNIX stream socket watched by the event loop, which keeps the desktop program free of a
@@ -49,21 +51,26 @@ private:
     struct Client;
     enum class Served { Open, Closed, Dropped };
 
-    SingleInstance(const InstancePaths &paths, QObject *parent);
+    SingleInstance(const InstancePaths &paths, const QString &rendezvous, QObject *parent);
 
+    bool holdRendezvous();
+    bool claimPaths();
     bool ownerAnswers();
     bool listen();
     void stopListening();
-    void acceptClients();
+    void acceptClients(int listener, bool anyUser);
     void readClient(Client *client);
     Served serve(Client &client, int *shows);
     void answer(Client &client, QByteArrayView line, int *shows);
 
     QString m_error;
     InstancePaths m_paths; // folder empty when there is none
+    QString m_rendezvous;  // rendezvousAddress() of the data folder
     QLockFile m_lock;
     int m_listener = -1;
     std::unique_ptr<QSocketNotifier> m_listening;
+    int m_rendezvousListener = -1; // held while this process is the running Kelbo
+    std::unique_ptr<QSocketNotifier> m_rendezvousListening;
     // The socket file as this process made it, to remove it at the end only if it is still that
     // one.
     quint64 m_socketDevice = 0;

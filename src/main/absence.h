@@ -42,6 +42,14 @@ public:
     // to the user; each reason is given once, then this is empty until another comes.
     QString takeProblem();
 
+    // Whether a pass of Kelbo has been recorded here, in this run or an earlier one (in the
+    // state folder or, when that could not take it, in the fallback file).
+    bool ranBefore() const
+    {
+        return m_recorded.isValid() || readLastPass(m_path).isValid() ||
+               readLastPass(m_fallbackPath).isValid();
+    }
+
 private:
     void record(const QDate &day);
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <sys/stat.h>
 
@@ -101,30 +102,38 @@ void DataFileWatch::look()
 
 // The folder, and the file itself for the writes made in place. A file renamed over the old one
 // is another file: its watch is set anew at every look. A data file that is a link into a synced
-// folder is watched there too, where the sync tool renames and leaves its copies.
+// folder is watched there too, where the sync tool renames and leaves its copies, also while the
+// link's target is not there yet. The folder above the data folder is watched as well, so that a
+// data folder replaced by a link (to a synced folder) is followed to its new place.
 void DataFileWatch::watchPaths()
 {
-    QStringList folders{m_folder};
+    QStringList folders{m_folder, QFileInfo(m_folder).absolutePath()};
     const QString path = currentPath();
     const QString linked = linkedFile();
     if (!linked.isEmpty())
         folders.append(QFileInfo(linked).absolutePath());
     QStringList wanted;
-    for (const QString &folder : folders) {
-        // A folder not made yet: its parent tells when it comes.
-        const QString watched =
-            QFileInfo(folder).isDir() ? folder : QFileInfo(folder).absolutePath();
-        if (QFileInfo(watched).isDir())
-            wanted.append(watched);
+    for (QString folder : folders) {
+        // A folder not made yet: the nearest one above tells when it comes.
+        while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
+            folder = QFileInfo(folder).absolutePath();
+        if (QFileInfo(folder).isDir() && !wanted.contains(folder))
+            wanted.append(folder);
     }
+    // A watch follows the folder it was set on: a folder replaced under the same name (by a link,
+    // by a new folder) is watched anew.
+    QHash<QString, FolderId> ids;
+    for (const QString &folder : std::as_const(wanted))
+        ids.insert(folder, folderIdOf(folder));
     for (const QString &folder : m_watcher.directories()) {
-        if (!wanted.contains(folder))
+        if (!wanted.contains(folder) || ids.value(folder) != m_folderIds.value(folder))
             m_watcher.removePath(folder);
     }
-    for (const QString &folder : wanted) {
+    for (const QString &folder : std::as_const(wanted)) {
         if (!m_watcher.directories().contains(folder))
             m_watcher.addPath(folder);
     }
+    m_folderIds = ids;
     // The watch stays on the same file between looks, so that no write in place goes unseen.
     const Signature now = signatureOf(path);
     const bool sameFile = now.exists && now.device == m_watched.device &&
@@ -138,13 +147,28 @@ void DataFileWatch::watchPaths()
         m_watcher.addPath(path);
 }
 
+DataFileWatch::FolderId DataFileWatch::folderIdOf(const QString &folder)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_dev), qint64(info.st_ino)};
+}
+
 // The file the data file links to, when it lies in another folder (a synced one); empty
-// otherwise.
+// otherwise. A link whose target is not there yet counts: its folder is where the file will come.
 QString DataFileWatch::linkedFile() const
 {
-    const QString target = QFileInfo(currentPath()).canonicalFilePath();
-    if (target.isEmpty() ||
-        QFileInfo(target).absolutePath() == QFileInfo(m_folder).canonicalFilePath())
+    QString target = currentPath();
+    for (int hop = 0; hop < 40 && QFileInfo(target).isSymLink(); ++hop)
+        target = QFileInfo(target).symLinkTarget();
+    if (target == currentPath())
+        return QString();
+    const QString real = QFileInfo(target).canonicalFilePath();
+    if (!real.isEmpty())
+        target = real;
+    if (QFileInfo(target).absolutePath() == QFileInfo(m_folder).canonicalFilePath())
         return QString();
     return target;
 }

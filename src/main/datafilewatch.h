@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -67,6 +68,13 @@ private:
         friend bool operator==(const Signature &, const Signature &) = default;
     };
     static Signature signatureOf(const QString &path);
+    // Which folder a path leads to.
+    struct FolderId {
+        qint64 device = 0;
+        qint64 inode = 0;
+        friend bool operator==(const FolderId &, const FolderId &) = default;
+    };
+    static FolderId folderIdOf(const QString &folder);
 
     QString currentPath() const;
     QString linkedFile() const;
@@ -78,9 +86,10 @@ private:
     QString m_folder;
     QString m_name;
     bool m_started = false;
-    bool m_noted = false; // a reading was noted
-    Signature m_read;     // the file as last read
-    Signature m_watched;  // the file the watch is on
+    bool m_noted = false;                 // a reading was noted
+    Signature m_read;                     // the file as last read
+    Signature m_watched;                  // the file the watch is on
+    QHash<QString, FolderId> m_folderIds; // the folders the watches are on
     QSet<QString> m_named;
     QFileSystemWatcher m_watcher{this};
     QTimer m_quiet{this};

@@ -3,6 +3,7 @@
 
 #include "alerts.h"
 #include "data/dataaccess.h"
+#include "data/datastore.h"
 #include "data/paths.h"
 #include "data/privatefile.h"
 #include "data/soundswitch.h"
@@ -45,6 +46,7 @@
 const QString Principal::BirthdayClip = QStringLiteral(":/birthday.wav");
 const QString Principal::CandlePicture = QStringLiteral("candle1");
 const QString Principal::GiftPicture = QStringLiteral("giftbox");
+const QString Principal::WaitingForFileTip = QStringLiteral("En attente du fichier de données");
 
 namespace
 {
@@ -271,12 +273,12 @@ void Principal::Form_Load()
         return;
     setUpTray();
     announce();
-    m_fileWatch->start(dataFilePath());
+    m_fileWatch->start(m_state.store.path());
 }
 
 void Principal::refreshLists()
 {
-    m_state.DataFilePath = dataFilePath();
+    DataStore &store = m_state.store;
     emptyList(List1);
     emptyList(List2);
     emptyList(List3);
@@ -285,32 +287,46 @@ void Principal::refreshLists()
     const QDate today = m_clock.today();
     m_dayWatch->passMade(today);
 
-    DataAccess access = checkDataAccess(kelboFolder(), m_state.DataFilePath);
-    const bool exists = QFileInfo::exists(m_state.DataFilePath);
-    if (!exists && access.readProblem.isEmpty() && access.writeProblem.isEmpty()) {
+    m_fileWatch->noteReading(store.path());
+    const DataReading file = store.read();
+    m_state.DataFilePath = file.path;
+    DataAccess access = store.access();
+    if (file.state == DataReading::State::Missing && access.readProblem.isEmpty() &&
+        access.writeProblem.isEmpty()) {
         m_state.saveBlocked.clear();
         m_accessReported.clear();
+        // Kelbo has run here before: the file is not there yet (a sync tool brings it at
+        // login). The first pass that finds it shows it, what fell meanwhile included.
+        if (m_absence.ranBefore()) {
+            m_waitingForFile = true;
+            m_state.settings = Settings::defaults();
+            m_state.TrayTip = WaitingForFileTip;
+            m_tray.setTip(m_state.TrayTip);
+            return;
+        }
         m_tray.setTip(m_state.TrayTip);
         firstRun();
         return;
     }
+    m_waitingForFile = false;
     // From here on the pass shows what it can read, and says once what it cannot.
-    ReadResult file;
-    if (exists && access.readProblem.isEmpty()) {
-        m_fileWatch->noteReading(m_state.DataFilePath);
-        file = readDataFile(m_state.DataFilePath);
-        if (!file.ok)
-            access.readProblem =
-                QStringLiteral("Impossible de lire le fichier %1 : %2.")
-                    .arg(QDir::toNativeSeparators(m_state.DataFilePath), file.error);
-    }
+    if (file.state == DataReading::State::Failed)
+        access.readProblem = unreadableFileText(file) + u'.';
+    else if (file.read())
+        access.readProblem.clear();
+    if (file.state != DataReading::State::Gone)
+        m_goneReported = false;
     QString unread;
-    if (file.ok) {
+    if (file.read() || file.state == DataReading::State::Gone) {
         const ScanResult result = ScanReminders(file.bytes, today, m_state.settings);
         unread = result.unreadLines;
-        m_upcoming.passMade(file.bytes, today);
-        noteAbsence(file.bytes, today);
+        if (file.read()) {
+            m_upcoming.passMade(file.bytes, today);
+            noteAbsence(file.bytes, today);
+        }
         applyScan(result, today, Pass::Full);
+        if (file.state == DataReading::State::Gone)
+            reportGone(file.path);
         if (m_trayStarted)
             announceUpcoming();
     } else {
@@ -321,6 +337,21 @@ void Principal::refreshLists()
     }
     reportAccess(access, unread);
     startupDisplay();
+}
+
+// The file read before has gone (a sync tool's rename, a move by hand): the lists keep showing
+// what was last read, and the user hears of it once, until the file is back.
+void Principal::reportGone(const QString &path)
+{
+    if (m_goneReported)
+        return;
+    m_goneReported = true;
+    const QString text =
+        QStringLiteral("Le fichier de données %1 a disparu. Kelbo montre les dates lues avant "
+                       "sa disparition, jusqu'à ce qu'il revienne.")
+            .arg(QDir::toNativeSeparators(path));
+    qWarning("%s", qPrintable(text));
+    tell(text);
 }
 
 // A data file that cannot be read or saved (a read-only folder, a file where the folder should
@@ -484,7 +515,7 @@ void Principal::announceUpcoming()
 // pass shows the new day, with its alerts. Before the first save there is nothing to show.
 void Principal::newDay()
 {
-    if (!QFileInfo::exists(dataFilePath()))
+    if (!m_state.store.hasRead() && !m_state.store.isThere())
         return;
     Timer1->stop();
     m_tray.rest();
@@ -492,25 +523,31 @@ void Principal::newDay()
 }
 
 // Another program changed the data file (a sync tool, an editor, another Kelbo): a pass without
-// the start-up display. A file gone, emptied, unreadable or holding lines no reader takes (a
-// write caught halfway, a slip of the hand) is no reading to show: the lists, the tooltip and the
-// candle keep the last good one until the next change. A birthday of today that is gone puts the
-// candle out.
+// the start-up display, what fell while no pass saw the file included. A file gone, emptied,
+// unreadable or holding lines no reader takes (a write caught halfway, a slip of the hand) is no
+// reading to show: the lists, the tooltip and the candle keep the last good one until the next
+// change. A birthday of today that is gone puts the candle out. The file that a start was
+// waiting for gets the whole first pass, start-up display included.
 void Principal::dataFileChanged()
 {
     // The configuration window's close looks again.
     if (m_configurationOpen)
         return;
-    const QString path = dataFilePath();
-    m_fileWatch->noteReading(path);
-    const ReadResult file = readDataFile(path);
-    if (!file.ok || file.bytes.isEmpty())
+    DataStore &store = m_state.store;
+    m_fileWatch->noteReading(store.path());
+    const DataReading file = store.read();
+    if (!file.read() || file.bytes.isEmpty())
         return;
+    if (m_waitingForFile) {
+        refreshLists();
+        return;
+    }
     const QDate today = m_clock.today();
     const ScanResult result = ScanReminders(file.bytes, today, m_state.settings);
     if (!result.unreadLines.isEmpty())
         return;
-    m_state.DataFilePath = path;
+    m_state.DataFilePath = file.path;
+    m_goneReported = false;
     // A file that comes while a first run has no window open is shown without the display.
     m_state.StartupDone = true;
     emptyList(List1);
@@ -521,10 +558,11 @@ void Principal::dataFileChanged()
         m_tray.rest();
     }
     m_upcoming.passMade(file.bytes, today);
+    noteAbsence(file.bytes, today);
     applyScan(result, today, Pass::FileChanged);
     if (m_trayStarted)
         announceUpcoming();
-    reportAccess(checkDataAccess(kelboFolder(), path), QString());
+    reportAccess(store.access(), QString());
 }
 
 void Principal::setConfigurationOpen(bool open)
@@ -539,7 +577,7 @@ void Principal::setConfigurationOpen(bool open)
 void Principal::conflictCopiesFound(const QStringList &found)
 {
     // Copies beside the data file come by their name, those beside a linked file by their path.
-    const QDir folder = QFileInfo(dataFilePath()).absoluteDir();
+    const QDir folder = QFileInfo(m_state.store.path()).absoluteDir();
     QStringList names;
     QStringList paths;
     for (const QString &name : found) {
@@ -552,7 +590,7 @@ void Principal::conflictCopiesFound(const QStringList &found)
     }
     if (names.isEmpty())
         return;
-    const QString file = QDir::toNativeSeparators(dataFilePath());
+    const QString file = QDir::toNativeSeparators(m_state.store.path());
     const QString text =
         names.size() == 1
             ? QStringLiteral("Un outil de synchronisation a laissé une copie en conflit du "

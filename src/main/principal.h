@@ -43,6 +43,8 @@ public:
     // The pictures of today's message: a birthday's candle, or the gift box for appointments.
     static const QString CandlePicture;
     static const QString GiftPicture;
+    // The tooltip while a start waits for a data file that a sync tool has not brought yet.
+    static const QString WaitingForFileTip;
 
     Principal(KelboState &state, Messages &messages, Alerts &alerts, const Clock &clock,
               Modicone &tray, Notifications &notifications, QWidget *parent = nullptr);
@@ -92,6 +94,7 @@ private:
     enum class Pass { Full, FileChanged };
     void applyScan(const ScanResult &result, const QDate &today, Pass pass);
     void reportAccess(const DataAccess &access, const QString &unreadLines);
+    void reportGone(const QString &path);
     void birthdayAlert(const QDate &today);
     void firstRun();
     void installSoundSwitch();
@@ -169,4 +172,6 @@ private:
     QString m_accessReported; // what was said about the data file's access, said only once
     bool m_configurationOpen = false;
     ToldConflictCopies m_toldCopies; // the conflict copies told of in this run or an earlier one
+    bool m_waitingForFile = false;   // no data file yet, but Kelbo has run here before
+    bool m_goneReported = false;     // the data file read before is gone, and the user was told
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "advance.h"
 
-#include "data/textcodec.h"
-
 #include <algorithm>
 
 namespace
@@ -83,7 +81,7 @@ AdvanceNotice advanceNotice(const QByteArray &fileContents, const QDate &today,
         return {};
     AheadLines ahead(today, leads);
     Collector collector(ahead);
-    parseDataFile(decodeDataFile(fileContents), collector);
+    readDataBytes(fileContents, collector);
     AdvanceNotice notice;
     QStringList lines;
     qsizetype all = 0;

@@ -101,6 +101,9 @@ QString formatListing(const ScanResult &result, bool forTerminal)
 
 QByteArray listingJson(const ScanResult &result, const QDate &today, int lookAhead)
 {
+    QJsonArray unreadLines;
+    for (const int line : result.gaps.unread.lines)
+        unreadLines.append(line);
     const QJsonObject object{
         {QStringLiteral("today"), today.toString(Qt::ISODate)},
         {QStringLiteral("days"), lookAhead},
@@ -112,6 +115,7 @@ QByteArray listingJson(const ScanResult &result, const QDate &today, int lookAhe
         {QStringLiteral("appointments_more"), result.List3More},
         {QStringLiteral("tooltip"), result.TrayTip},
         {QStringLiteral("summary"), nextDateText(result)},
+        {QStringLiteral("unread_lines"), unreadLines},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }

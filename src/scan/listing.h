@@ -28,7 +28,9 @@ QString terminalText(const QString &text);
 //   "birthdays_more", "birthdays_today_more", "appointments_more"
 //                          how many lines each list holds beyond its first MaxListLines;
 //   "tooltip"              the tray's tooltip, whole (the tray shows its first 64 characters);
-//   "summary"              the next date as a status bar names it (nextDateText), "" when none.
+//   "summary"              the next date as a status bar names it (nextDateText), "" when none;
+//   "unread_lines"         the numbers of the file's lines the pass could not read (the lists
+//                          leave their records out), [] when there are none.
 // Each list is an array, in the order of the file, of objects:
 //   "kind"   "birthday" or "appointment";
 //   "name"   the birthday's name, or "text" the appointment's text;

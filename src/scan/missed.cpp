@@ -4,7 +4,6 @@
 #include "advance.h"
 #include "calendar.h"
 #include "data/parser.h"
-#include "data/textcodec.h"
 #include "scan.h"
 
 #include <optional>
@@ -61,7 +60,8 @@ private:
                     const QString line = QStringLiteral("Le ") + day->toString(u"dd/MM") +
                                          QStringLiteral(", c'était l'anniversaire de ") +
                                          record->name.toString();
-                    if (record->year < 1)
+                    // No year, or one after the day: no year of birth.
+                    if (record->year < 1 || record->year > day->year())
                         return line;
                     return line + QStringLiteral(" pour ses ") +
                            QString::number(day->year() - record->year) + QStringLiteral(" ans");
@@ -134,6 +134,6 @@ MissedDays missedDays(const QByteArray &fileContents, const QDate &today, const 
         return {};
     AheadLines ahead(today, aheadOfMissedDays(first, today, leads));
     Collector collector(first, last, ahead);
-    parseDataFile(decodeDataFile(fileContents), collector);
+    readDataBytes(fileContents, collector);
     return collector.result();
 }

@@ -3,7 +3,6 @@
 
 #include "calendar.h"
 #include "data/parser.h"
-#include "data/textcodec.h"
 
 namespace
 {
@@ -44,9 +43,12 @@ public:
         m_result.settings = settings;
     }
 
-    ScanResult run(QStringView text)
+    ScanResult run(const QByteArray &bytes)
     {
-        m_result.unreadLines = describeUnreadLines(parseDataFile(text, *this));
+        // The tooltip's text points into the decoded text until the line is written.
+        const DecodedText decoded = decodeDataText(bytes);
+        m_result.gaps = readDataText(decoded, *this);
+        m_result.unreadLines = describeUnreadLines(m_result.gaps.unread);
         if (m_tip)
             m_result.TrayTip = appointmentLine(m_tip->distance, m_tip->text);
         return m_result;
@@ -183,7 +185,9 @@ Reminder reminderOf(Section section, const DatedRecord &record, const QDate &tod
                         .age = std::nullopt,
                         .line = appointmentLine(days, record.name)};
     // The lines of today tell the age for any year but 0, those to come for a year of 1 or more.
-    const bool known = days == 0 ? record.year != 0 : record.year >= 1;
+    // A year after today's is no year of birth (a slip of the keyboard): no age.
+    const bool known =
+        (days == 0 ? record.year != 0 : record.year >= 1) && record.year <= today.year();
     const auto age = known ? std::optional<qint64>(date.year() - record.year) : std::nullopt;
     return Reminder{.kind = Reminder::Kind::Birthday,
                     .name = name,
@@ -196,8 +200,7 @@ Reminder reminderOf(Section section, const DatedRecord &record, const QDate &tod
 ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,
                          const Settings &settings, int lookAhead)
 {
-    const QString text = decodeDataFile(fileContents);
-    return Pass(today, settings, lookAhead).run(text);
+    return Pass(today, settings, lookAhead).run(fileContents);
 }
 
 QString moreLinesLine(qsizetype count)

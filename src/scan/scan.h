@@ -65,6 +65,8 @@ struct ScanResult {
     // The lines of the file that no section takes, in one French sentence; empty when there are
     // none.
     QString unreadLines;
+    // What the reading could not take, the unread lines among it.
+    ReadingGaps gaps;
 };
 
 // A record as the reminders read it: its day, month and year as numbers (a year of 0: none

@@ -73,9 +73,13 @@ QByteArray waybarJson(const ScanResult &result)
         status = QStringLiteral("today");
     else if (result.next)
         status = QStringLiteral("upcoming");
+    QStringList tooltip = linesByDate(result);
+    // What the lines leave out is said where they are read.
+    if (!result.unreadLines.isEmpty())
+        tooltip.append(result.unreadLines);
     const QJsonObject object{
         {QStringLiteral("text"), pangoEscaped(nextDateText(result))},
-        {QStringLiteral("tooltip"), pangoEscaped(linesByDate(result).join(u'\n'))},
+        {QStringLiteral("tooltip"), pangoEscaped(tooltip.join(u'\n'))},
         {QStringLiteral("class"), status},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';

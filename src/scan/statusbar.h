@@ -19,7 +19,8 @@ QStringList linesByDate(const ScanResult &result);
 // line end:
 //   "text"     the next date (nextDateText), empty when nothing is due: waybar then hides the
 //              module;
-//   "tooltip"  linesByDate, one per line;
+//   "tooltip"  linesByDate, one per line, then the sentence that says which lines of the file
+//              could not be read, when there are any;
 //   "class"    "today" when a birthday or an appointment falls today, "upcoming" when the next
 //              date is later, "none" when nothing is due.
 // waybar reads "text" and "tooltip" as Pango markup: the names are escaped (&, <, > and the

@@ -70,11 +70,16 @@ private:
         {
             QPainter painter(&plain);
             painter.translate(-option->rect.topLeft());
-            std::unique_ptr<QStyleOption> copy(new QStyleOption(*option));
+            // A copy of the option's own type: a button's option carries more than QStyleOption
+            // (which has no virtual destructor, so it is never deleted through a base pointer).
+            const auto drawPlain = [&](auto copy) {
+                copy.state &= ~(State_HasFocus | State_KeyboardFocusChange);
+                QProxyStyle::drawPrimitive(PE_PanelButtonCommand, &copy, &painter, widget);
+            };
             if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
-                copy.reset(new QStyleOptionButton(*button));
-            copy->state &= ~(State_HasFocus | State_KeyboardFocusChange);
-            QProxyStyle::drawPrimitive(PE_PanelButtonCommand, copy.get(), &painter, widget);
+                drawPlain(QStyleOptionButton(*button));
+            else
+                drawPlain(QStyleOption(*option));
         }
         const QRect line = frame.translated(-option->rect.topLeft());
         QList<QColor> colors;

@@ -17,7 +17,8 @@
 # - The dates are published to the calendar and read back with curl and python3-icalendar: one
 #   event per entry, on its day, and imported into khal, which shows each on its day; a change
 #   made on the server is overwritten, an entry deleted in
-#   Kelbo is removed there, an event of the user's own is never touched.
+#   Kelbo is removed there, an event of the user's own is never touched; a data file with a blank
+#   line typed inside a section publishes nothing and removes nothing, with the French reason.
 # - A calendar on a strict server (dav_servers.py caldav): PUTs answered without an ETag, weak
 #   ETags, If-Match refused with 412: three syncs write each event once, a change goes through,
 #   a write refused with 412 is tried again.
@@ -410,6 +411,26 @@ expect_event Coiffeur 2026-03-20 ""
 if [[ $(dav GET /alice/agenda/perso.ics) != 200 ]] || ! grep -q "SUMMARY:Coiffeur" "$work/answer"; then
     fail "the user's own event was touched"
 fi
+
+step "a data file Kelbo cannot read whole publishes nothing: no event leaves the calendar"
+events >"$work/events.before"
+cp "$data" "$work/data.whole"
+# A blank line typed inside the birthdays' section: the records after the first are not read.
+/usr/bin/python3 - "$data" <<'PY' || fail "cannot put a blank line into the data file"
+import sys
+lines = open(sys.argv[1], 'rb').read().split(b'\r\n')
+at = lines.index(b'[Date Anniversaire]')
+lines.insert(at + 5, b'')
+open(sys.argv[1], 'wb').write(b'\r\n'.join(lines))
+PY
+cp "$data" "$work/data.before"
+kelbo_run holed --sync
+refused holed 1 "Le calendrier n'est pas publié, pour n'en rien retirer."
+grep -qF "Kelbo ne sait pas lire les lignes" "$work/holed.err" || fail "the reason names no lines: $(cat "$work/holed.err")"
+grep -qF "retiré" "$work/holed.out" && fail "the sync published: $(cat "$work/holed.out")"
+events >"$work/events.after"
+cmp -s "$work/events.before" "$work/events.after" || fail "the calendar changed: $(diff "$work/events.before" "$work/events.after")"
+cp "$work/data.whole" "$data"
 
 step "the address book under a second account, the calendar under another spelling: each synced once"
 if [[ $base == http://127.0.0.1:* ]]; then

@@ -4,6 +4,7 @@
 # - A second start while Kelbo runs brings the running Kelbo's main window forward, with lists
 #   read afresh from the file, leaves exactly one icon in the tray, and ends with status 0.
 # - `kelbo --list` runs beside the running Kelbo and lists what the file holds.
+# - A start from another environment (without XDG_RUNTIME_DIR) reaches the same running Kelbo.
 # - A Kelbo killed outright leaves its lock file behind; the next start runs all the same, and a
 #   start after that reaches the new one.
 # A missing tool is a failure.
@@ -75,6 +76,12 @@ main=$(main_window_of "$first")
 # The appointment written after the first pass shows only if the request ran a new pass.
 kx_wait 10 kx_main_list_shows "$main" 3 || fail "the appointments' list was not read afresh"
 kx_main_list_shows "$main" 2 || fail "today's birthday is missing from the window"
+kx_tray_icon_count 1 || fail "not one icon in the tray: $(kx_tray_icons | wc -l)"
+kx_ended "$first" && fail "the first kelbo ended"
+
+step "a start from another environment (no XDG_RUNTIME_DIR: cron, ssh) finds the same Kelbo"
+kx_spawn "$work/other.log" env -u XDG_RUNTIME_DIR XDG_CACHE_HOME="$work/cache" "$kelbo"
+ended_with "${KX_PIDS[-1]}" 0 "the start from another environment"
 kx_tray_icon_count 1 || fail "not one icon in the tray: $(kx_tray_icons | wc -l)"
 kx_ended "$first" && fail "the first kelbo ended"
 

@@ -37,7 +37,7 @@ APPOINTMENTS = [
 LIST_KEYS = {
     "today", "days", "summary", "tooltip",
     "birthdays", "birthdays_more", "birthdays_today", "birthdays_today_more",
-    "appointments", "appointments_more",
+    "appointments", "appointments_more", "unread_lines",
 }
 BIRTHDAY_KEYS = {"kind", "name", "date", "days", "age", "line"}
 APPOINTMENT_KEYS = {"kind", "text", "date", "days", "line"}
@@ -145,6 +145,7 @@ def check_listing(binary, config, days):
     check(set(listing) == LIST_KEYS, f"{what}: keys {sorted(listing)}")
     check(listing.get("today") == TODAY.isoformat(), f"{what}: today is {listing.get('today')}")
     check(listing.get("days") == days, f"{what}: days is {listing.get('days')}")
+    check(listing.get("unread_lines") == [], f"{what}: unread_lines is {listing.get('unread_lines')}")
     sections, tooltip = text_sections(kelbo(binary, config, *args))
     for array in SECTIONS.values():
         entries = listing.get(array)

@@ -41,7 +41,8 @@ struct OracleNotice {
 };
 
 // The notice of today for leads, line by line as the lists word it: the nearest date first, on
-// one date the birthdays, then the appointments, each in the order given.
+// one date the birthdays, then the appointments, each in the order given. A birthday tells the age
+// reached when its year of birth is from 1 to this year.
 OracleNotice oracleNotice(const QDate &today, const QList<int> &leads, const QStringList &birthdays,
                           const QStringList &appointments)
 {
@@ -62,7 +63,7 @@ OracleNotice oracleNotice(const QDate &today, const QList<int> &leads, const QSt
                 if (!birthday)
                     notice.lines.append(
                         QStringLiteral("Plus que %1 jours pour : %2").arg(days).arg(f.at(3)));
-                else if (year >= 1)
+                else if (year >= 1 && year <= today.year())
                     notice.lines.append(
                         in +
                         QStringLiteral("les %1 ans de %2").arg(target.year() - year).arg(f.at(3)));
@@ -159,6 +160,11 @@ private slots:
             << QStringList{"01|01|2027|Réveillon", "01|01|2026|Vieux"} << 2;
         QTest::newRow("a lead longer than the days left in the year")
             << QDate(2026, 12, 20) << QList<int>{30, 14} << january << januaryAppointments << 5;
+        // A year of birth after this year is a slip: the line names no age, even in December for
+        // a birthday in January of that year.
+        QTest::newRow("a year of birth after this year")
+            << QDate(2026, 12, 27) << QList<int>{7}
+            << QStringList{"03|01|2027|Demain", "03|01|2030|Plus tard"} << QStringList{} << 2;
         QTest::newRow("a lead of 30 in a leap year's end")
             << QDate(2028, 12, 31) << QList<int>{30} << QStringList{"30|01|2000|Janvier"}
             << QStringList{"30|01|2029|Galette"} << 2;

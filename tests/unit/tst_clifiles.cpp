@@ -158,6 +158,72 @@ private slots:
         }
     }
 
+    // A path that names one of kelbo's open descriptors is that descriptor, written where the
+    // shell opened it: "kelbo --export-ics /dev/stdout >> log" appends to log and never replaces
+    // it (the earlier lines stay, the file stays the same file); "-" is standard output.
+    void exportToAnOpenDescriptor_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("redirect"); // how the shell opens the log for kelbo
+        QTest::newRow("/dev/stdout, appended") << "/dev/stdout"
+                                               << ">>";
+        QTest::newRow("/dev/stdout, truncated") << "/dev/stdout"
+                                                << ">";
+        QTest::newRow("/dev/stderr") << "/dev/stderr"
+                                     << "2>>";
+        QTest::newRow("/dev/fd/1") << "/dev/fd/1"
+                                   << ">>";
+        QTest::newRow("/proc/self/fd/1") << "/proc/self/fd/1"
+                                         << ">>";
+        QTest::newRow("/dev/fd/3, another descriptor") << "/dev/fd/3"
+                                                       << "3>>";
+        QTest::newRow("a link to /dev/stdout") << "LINK"
+                                               << ">>";
+        QTest::newRow("-") << "-"
+                           << ">>";
+    }
+
+    void exportToAnOpenDescriptor()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, redirect);
+        QTemporaryDir out;
+        const QString log = out.filePath(QStringLiteral("journal"));
+        const QByteArray earlier = "ligne d'avant\n";
+        writeFile(log, earlier);
+        const ino_t inode = lstatOf(log).st_ino;
+        if (target == QLatin1String("LINK")) {
+            target = out.filePath(QStringLiteral("sortie"));
+            QVERIFY(QFile::link(QStringLiteral("/dev/stdout"), target));
+        }
+        KelboLaunch launch;
+        launch.wrapper =
+            QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("exec \"$0\" \"$@\" %1\"$KELBO_LOG\"").arg(redirect)};
+        // Run from the log's folder, where a file named "-" would land.
+        const QString folder = out.path();
+        launch.prepare = [folder](QProcess &process) { process.setWorkingDirectory(folder); };
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("KELBO_LOG"), log);
+        const Run run =
+            runKelbo(m_config.path(), {QStringLiteral("--export-ics"), target}, env, launch);
+        QCOMPARE(run.status, 0);
+        if (!redirect.startsWith(u'2'))
+            QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, QString());
+        const QByteArray written = contents(log);
+        const QByteArray kept = redirect == QLatin1String(">") ? QByteArray() : earlier;
+        QVERIFY2(written.startsWith(kept + "BEGIN:VCALENDAR\r\n"), written.left(200).constData());
+        QVERIFY(written.endsWith("END:VCALENDAR\r\n"));
+        QCOMPARE(lstatOf(log).st_ino, inode);
+        // Nothing else was written there: no file "-", no copy beside the log.
+        QCOMPARE(
+            QDir(out.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            target.startsWith(out.path()) ? QStringList({"journal", "sortie"})
+                                          : QStringList{"journal"});
+    }
+
     // A calendar that cannot be written whole leaves the old one byte for byte and nothing beside
     // it, and says why in French with status 1: injected system errors at each step, a file size
     // limit, and, where the test may mount one, a really full disk.

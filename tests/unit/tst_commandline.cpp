@@ -77,6 +77,28 @@ private slots:
         QCOMPARE(run.status, 0);
     }
 
+    // Without any display (neither DISPLAY nor WAYLAND_DISPLAY, nor a platform named outright),
+    // kelbo says in French that there is no graphical session and ends with status 1, instead of
+    // Qt's English plugin error and a core dump. Nothing is written.
+    void noGraphicalSession()
+    {
+        QTemporaryDir config;
+        install(config, QStringLiteral("example.ini"));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+        environment.insert(QStringLiteral("DISPLAY"), QString());
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+        const Run run = kelbo(config, {}, environment);
+        QCOMPARE(run.err, QStringLiteral("Kelbo ne peut pas démarrer : aucune session graphique "
+                                         "trouvée (ni DISPLAY ni WAYLAND_DISPLAY n'est défini). "
+                                         "Lancez Kelbo depuis le bureau, ou utilisez kelbo "
+                                         "--list.\n"));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(QDir(config.filePath(QStringLiteral("kelbo"))).entryList(QDir::Files),
+                 QStringList{"Kelbconf.ini"});
+    }
+
     void listFindsTheFileWhateverItsCaseAndWritesNothing()
     {
         QTemporaryDir config;

@@ -288,6 +288,20 @@ private slots:
             << QByteArray::fromHex("fffe410042") << QStringLiteral("A\uFFFD");
         QTest::newRow("utf-16, a second mark is a character")
             << QByteArray::fromHex("fffefffe4100") << QStringLiteral("\uFEFFA");
+        // One windows-1252 byte in a UTF-8 file (another program appended a line): each line is
+        // read on its own, and the stray byte costs no other line its accents.
+        QTest::newRow("utf-8 with a stray windows-1252 line")
+            << QByteArray("Zo\xc3\xa9\r\nH\xe9l\xe8ne\r\n\xc3\x89ric\r\n")
+            << "Zoé\r\nHélène\r\nÉric\r\n";
+        QTest::newRow("utf-8 mark with a stray windows-1252 line")
+            << QByteArray("\xef\xbb\xbfZo\xc3\xa9\nL\xe9"
+                          "a\n")
+            << "Zoé\nLéa\n";
+        // A windows-1252 file with one line that happens to be UTF-8: the file's own encoding.
+        QTest::newRow("windows-1252 with a line that reads as utf-8")
+            << QByteArray("L\xe9"
+                          "a\r\n\xc3\xa9t\xc3\xa9\r\nZo\xe9\r\n")
+            << "Léa\r\nÃ©tÃ©\r\nZoé\r\n";
     }
 
     void decodeTellsTheEncodingApart()
@@ -295,6 +309,28 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(decodeDataFile(bytes), text);
+    }
+
+    // A UTF-8 file with one windows-1252 line, loaded and saved again: every name keeps its
+    // accents, none becomes "Ã©", and the file reads back as loaded.
+    void aStrayByteCostsNoOtherLineItsAccents()
+    {
+        const QByteArray mixed =
+            QStringLiteral("Kelbodates\r\n\r\n[Configuration]\r\n 5 \r\n 1 \r\n 1 \r\n\r\n"
+                           "[Date Anniversaire]\r\n15\r\n03\r\n1970\r\nZoé Ørsted\r\n"
+                           "16\r\n03\r\n1980\r\nH")
+                .toUtf8() +
+            "\xe9l\xe8ne\r\n\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n";
+        const EditorTables loaded = LoadEditorTables(mixed);
+        QVERIFY(!loaded.saveRefused());
+        QCOMPARE(describe(loaded.BirthdayTable),
+                 (QStringList{"15|03|1970|Zoé Ørsted", "16|03|1980|Hélène"}));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kelbconf.ini"));
+        QVERIFY(
+            SaveDataFile(path, numbers(5, 1, 1), loaded.BirthdayTable, loaded.AppointmentTable).ok);
+        COMPARE_TABLES(LoadEditorTables(readAll(path)).BirthdayTable, loaded.BirthdayTable);
+        QVERIFY(!readAll(path).contains("\xc3\x83"));
     }
 
     // The code page, byte for byte and character for character, against the system's converter:

@@ -8,6 +8,7 @@
 #include <libical/ical.h>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,6 +244,164 @@ private slots:
         QCOMPARE(run.out, QString());
     }
 
+    // An export that could not take the whole file (a blank line typed inside a section, more
+    // entries than a table holds) refuses, with the reason, status 1: the old calendar stays and
+    // nothing is printed as if it were the calendar.
+    void exportRefusesAnIncompleteReading_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("toFile");
+        QByteArray crowded = "Kelbodates\r\n\r\n[Configuration]\r\n 5 \r\n 1 \r\n 1 \r\n\r\n"
+                             "[Date Anniversaire]\r\n";
+        for (int i = 0; i < 1200; ++i)
+            crowded += "01\r\n01\r\n 0 \r\nP" + QByteArray::number(i) + "\r\n";
+        crowded += "\r\n\r\n\r\n\r\n\r\n[Date RDV]\r\n\r\n\r\n\r\n\r\n\r\n";
+        const QString hole = QStringLiteral(
+            "Kelbo ne sait pas lire les lignes 14 à 16 et 20 à 23 du fichier de données (la "
+            "première contient : « 03 »).");
+        const QString full = QStringLiteral("Le fichier contient plus de 1000 entrées dans une "
+                                            "liste : seules les 1000 premières peuvent être "
+                                            "chargées.");
+        for (const bool toFile : {false, true}) {
+            const char *where = toFile ? "into a file" : "on standard output";
+            QTest::addRow("a blank line inside a section, %s", where)
+                << fixture("hole.ini") << hole << toFile;
+            QTest::addRow("1200 birthdays, %s", where) << crowded << full << toFile;
+        }
+    }
+
+    void exportRefusesAnIncompleteReading()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, reason);
+        QFETCH(bool, toFile);
+        QTemporaryDir config;
+        install(config, data);
+        const QString path = config.filePath(QStringLiteral("kelbo.ics"));
+        const QByteArray old = "BEGIN:VCALENDAR\r\nX-ANCIEN:oui\r\nEND:VCALENDAR\r\n";
+        writeFile(path, old);
+        QStringList args{QStringLiteral("--export-ics")};
+        if (toFile)
+            args.append(path);
+        const Run run = kelbo(config, args);
+        QCOMPARE(run.err, reason + QStringLiteral(" Le calendrier n'est pas exporté, pour ne rien "
+                                                  "laisser de côté.\n"));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(contents(path), old);
+        QCOMPARE(contents(dataFile(config)), data);
+    }
+
+    // The listings show what they can read and say, on the error output, which lines they could
+    // not; the JSON carries their numbers, waybar's tooltip the sentence.
+    void listingsSayWhatTheyLeaveOut_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("shown"); // found in the standard output
+        const QStringList day{QStringLiteral("--date"), QStringLiteral("2026-03-12")};
+        QTest::newRow("--list") << QStringList{"--list"} + day
+                                << "Dans 3 jours, on fetera les 56 ans de Marie";
+        QTest::newRow("--list --json")
+            << QStringList{"--list", "--json"} + day << "\"unread_lines\":[14,15,16,20,21,22,23]";
+        QTest::newRow("--waybar")
+            << QStringList{"--waybar"} + day
+            << "Dans 3 jours, on fetera les 56 ans de Marie\\nKelbo ne sait pas lire les lignes 14 "
+               "à 16 et 20 à 23 du fichier de données";
+    }
+
+    void listingsSayWhatTheyLeaveOut()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, shown);
+        QTemporaryDir config;
+        install(config, fixture("hole.ini"));
+        const Run run = kelbo(config, args);
+        QCOMPARE(run.err, QStringLiteral("Kelbo ne sait pas lire les lignes 14 à 16 et 20 à 23 du "
+                                         "fichier de données (la première contient : « 03 »).\n"));
+        QVERIFY2(run.out.contains(shown), qPrintable(run.out));
+        QCOMPARE(run.status, 0);
+    }
+
+    // A year of birth typed wrong on a phone: the import keeps the day and the month and says
+    // which years it left; the lists tell no negative age, and the export writes only dates a
+    // calendar reads (libical writes none past 3000: no "00000000" date).
+    void impossibleYearsOfBirth()
+    {
+        QTemporaryDir config;
+        install(config, fixture("example.ini"));
+        const Run import =
+            kelbo(config, {QStringLiteral("--import"), fixturePath("vcard/impossible-years.vcf")});
+        QCOMPARE(import.err, QString());
+        QCOMPARE(import.out,
+                 QStringLiteral("4 anniversaires ajoutés, 3 années de naissance impossibles "
+                                "ignorées (Futur, Loin, Ancien)\n"));
+        QCOMPARE(import.status, 0);
+        QCOMPARE(
+            tables(contents(dataFile(config))),
+            (QStringList{"15/03/1970 Marie", "12/04/00 Futur", "01/01/00 Loin", "06/05/00 Ancien",
+                         "07/11/1867 Marie Curie", "--", "02/06/1999 Dentiste", "--"}));
+
+        // The same years written into the file by hand.
+        install(config, ::dataFile({"12|04|3019|Futur", "01|01|4501|Loin"}, {}));
+        const Run list = kelbo(config, {"--list", "--date", "2026-12-31", "--days", "120"});
+        QCOMPARE(list.status, 0);
+        QVERIFY2(
+            list.out.contains(QStringLiteral("Dans 1 jours, on fetera l'anniversaire de Loin")),
+            qPrintable(list.out));
+        QVERIFY2(!list.out.contains(QRegularExpression(QStringLiteral("-\\d"))),
+                 qPrintable(list.out));
+        const Run calendar = kelbo(config, {QStringLiteral("--export-ics")});
+        QCOMPARE(calendar.err, QString());
+        QCOMPARE(calendar.status, 0);
+        QVERIFY(!calendar.outBytes.contains("00000000"));
+        QVERIFY(calendar.outBytes.contains("DTSTART;VALUE=DATE:19000412"));
+        QVERIFY(!calendar.outBytes.contains("Année de naissance"));
+    }
+
+    // An entry the export cannot write (a date the lists cannot read, an appointment past what
+    // a calendar holds) is left out and named, status 1; the others are written.
+    void exportNamesWhatItLeavesOut()
+    {
+        QTemporaryDir config;
+        install(config, ::dataFile({"15|03|1970|Marie", "15|13|1970|Treizième mois"},
+                                   {"02|06|3019|Lointain", "31|12|3000|Saint-Sylvestre",
+                                    "30|12|3000|Avant-veille"}));
+        const Run run = kelbo(config, {QStringLiteral("--export-ics")});
+        QCOMPARE(run.err,
+                 QStringLiteral(
+                     "Non exporté : l'anniversaire n° 2 (Treizième mois, 15/13/1970) : date "
+                     "illisible\n"
+                     "Non exporté : le rendez-vous n° 1 (Lointain, 02/06/3019) : année au-delà de "
+                     "3000\n"
+                     "Non exporté : le rendez-vous n° 2 (Saint-Sylvestre, 31/12/3000) : année "
+                     "au-delà de 3000\n"));
+        QCOMPARE(run.status, 1);
+        QVERIFY(!run.outBytes.contains("00000000"));
+        QVERIFY(run.outBytes.contains("SUMMARY:Anniversaire de Marie"));
+        QVERIFY(run.outBytes.contains("SUMMARY:Avant-veille"));
+        QVERIFY(run.outBytes.contains("DTEND;VALUE=DATE:30001231"));
+        QVERIFY(!run.outBytes.contains("Lointain"));
+    }
+
+    // Cards a full list could not take: the summary says so, and the status too.
+    void importIntoAFullListFails()
+    {
+        QTemporaryDir config;
+        QStringList birthdays;
+        for (int i = 0; i < EntryTable::Capacity - 1; ++i)
+            birthdays.append(QStringLiteral("01|01|0|P%1").arg(i));
+        install(config, ::dataFile(birthdays, {}));
+        const Run run =
+            kelbo(config, {QStringLiteral("--import"), fixturePath("vcard/v3-two-cards.vcf")});
+        QCOMPARE(run.out, QStringLiteral("1 anniversaire ajouté, 1 non ajouté, liste pleine à 1000 "
+                                         "entrées (Éloïse Dupré)\n"));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(LoadEditorTables(contents(dataFile(config))).BirthdayTable.count(),
+                 EntryTable::Capacity);
+    }
+
     // A running Kelbo is asked before the file is written: busy (its configuration window is
     // open) refuses the import and leaves the file alone; ready lets it through, and the running
     // one is told to read the file again once it is written.
@@ -252,12 +411,22 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("configuration window open")
-            << true << 1 << ""
-            << "La fenêtre de configuration de Kelbo est ouverte : fermez-la d'abord, puis "
-               "relancez l'import.\n";
+        QTest::addColumn<QString>("runtime"); // the import's XDG_RUNTIME_DIR: "same" or ""
+        const QString busyText =
+            QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : fermez-la "
+                           "d'abord, puis relancez l'import.\n");
+        QTest::newRow("configuration window open") << true << 1 << "" << busyText << "same";
         QTest::newRow("ready") << false << 0 << "2 anniversaires ajoutés\n"
-                               << "";
+                               << ""
+                               << "same";
+        // The import runs without the session's runtime folder (a cron job, ssh): it still finds
+        // the running Kelbo, which keeps its socket there.
+        QTest::newRow("configuration window open, the import without XDG_RUNTIME_DIR")
+            << true << 1 << "" << busyText << "";
+        QTest::newRow("ready, the import without XDG_RUNTIME_DIR")
+            << false << 0 << "2 anniversaires ajoutés\n"
+            << ""
+            << "";
     }
 
     void importAsksTheRunningKelbo()
@@ -266,6 +435,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, out);
         QFETCH(QString, err);
+        QFETCH(QString, runtime);
 
         QTemporaryDir config;
         install(config, fixture("example.ini"));
@@ -279,8 +449,12 @@ private slots:
         QSignalSpy reloads(&running, &SingleInstance::reloadRequested);
         QSignalSpy asked(&running, &SingleInstance::reloadAsked);
 
-        const Run run =
-            kelbo(config, {QStringLiteral("--import"), fixturePath("vcard/v3-two-cards.vcf")});
+        QProcessEnvironment environment;
+        if (runtime != QLatin1String("same"))
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        const Run run = runKelbo(
+            config.path(), {QStringLiteral("--import"), fixturePath("vcard/v3-two-cards.vcf")},
+            environment);
         QCOMPARE(run.err, err);
         QCOMPARE(run.out, out);
         QCOMPARE(run.status, status);

@@ -172,10 +172,11 @@ private slots:
                           record("12", "03", "99999999999999999999", "Ann\xe9\x65 trop longue") +
                           record("12", "03", "-1990", "Avant") +
                           record("012", "03", "999999999999999999", "Lointain") + Gap)
-            << 6 << 0 << false << QStringLiteral("12|03|999999999999999999|Lointain") << none
+            << 6 << 0 << false << QStringLiteral("12|03|999999999999999999|Lointain")
+            << none
+            // A year after today's is no year of birth: no age told.
             << QStringList{QStringLiteral("C'est l'anniversaire de Avant pour ses 4016 ans"),
-                           QStringLiteral(
-                               "C'est l'anniversaire de Lointain pour ses -999999999999997973 ans")}
+                           QStringLiteral("C'est l'anniversaire Lointain aujourd'hui !")}
             << none << 0;
     }
 

@@ -259,6 +259,22 @@ bool isUtf8(const QByteArray &bytes)
     return !utf8.hasError();
 }
 
+// Whether a reader would take bytes, written with CR LF line ends, for UTF-8 in some line: the
+// whole is UTF-8, or at least as many of its lines that are not ASCII are UTF-8 as are not.
+bool readsAsUtf8(const QByteArray &bytes)
+{
+    if (isUtf8(bytes))
+        return true;
+    int utf8 = 0;
+    int other = 0;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (isAscii(line))
+            continue;
+        ++(isUtf8(line) ? utf8 : other);
+    }
+    return utf8 > 0 && utf8 >= other;
+}
+
 quint32 seedFromEnvironment()
 {
     bool ok = false;
@@ -316,14 +332,14 @@ private slots:
         QVERIFY2(read.ok, qPrintable(read.error));
         const QByteArray &bytes = read.bytes;
 
-        // windows-1252 when it holds every character and its bytes cannot be taken for UTF-8;
-        // UTF-8 otherwise.
+        // windows-1252 when it holds every character and its bytes cannot be taken for UTF-8,
+        // neither as a whole nor in as many lines as not (textcodec.h); UTF-8 otherwise.
         const QString text = formatDataFile(g.settings, g.writtenBirthdays, g.writtenAppointments);
         QStringEncoder codePage("windows-1252");
         const QByteArray singleBytes = codePage(text);
         if (codePage.hasError())
             QCOMPARE(bytes, text.toUtf8());
-        else if (isAscii(singleBytes) || !isUtf8(singleBytes))
+        else if (isAscii(singleBytes) || !readsAsUtf8(singleBytes))
             QCOMPARE(bytes, singleBytes);
         else
             QCOMPARE(bytes, text.toUtf8());

@@ -325,9 +325,16 @@ private slots:
         QTest::newRow("birthdays of today")
             << march12 << QStringList{"12|03|1990|Zoé", "12|3|0|Léo"} << none << none
             << QStringList{"birthday|Zoé|2026-03-12|0|36", "birthday|Léo|2026-03-12|0|-"} << none;
-        QTest::newRow("a birth year to come tells a negative age")
+        // A year after today's is no year of birth: no negative age, the birthday still comes.
+        QTest::newRow("a birth year to come tells no age")
             << march12 << QStringList{"13|03|2030|Futur"} << none
-            << QStringList{"birthday|Futur|2026-03-13|1|-4"} << none << none;
+            << QStringList{"birthday|Futur|2026-03-13|1|-"} << none << none;
+        QTest::newRow("a birth year to come, today, tells no age")
+            << march12 << QStringList{"12|03|4501|Futur"} << none << none
+            << QStringList{"birthday|Futur|2026-03-12|0|-"} << none;
+        QTest::newRow("born this year, today: 0 years")
+            << march12 << QStringList{"12|03|2026|Nouveau"} << none << none
+            << QStringList{"birthday|Nouveau|2026-03-12|0|0"} << none;
         QTest::newRow("29 February falls on 1 March in a common year")
             << QDate(2026, 2, 27) << QStringList{"29|02|2000|Bissextile"} << none
             << QStringList{"birthday|Bissextile|2026-03-01|2|26"} << none << none;
@@ -730,7 +737,7 @@ private slots:
             << QByteArray("[Date Anniversaire]\r\n12\r\n3\r\n99999999999999999\r\nA\r\n"
                           "12\r\n3\r\n999999999999999999999999\r\nB\r\n"
                           "999999999999999999999999\r\n3\r\n2000\r\nC\r\n")
-            << QStringList{"C'est l'anniversaire de A pour ses -99999999999997973 ans"};
+            << QStringList{"C'est l'anniversaire A aujourd'hui !"};
         QTest::newRow("lone CR line ends") << QByteArray("\r\r\r[Date RDV]\r12\r3\r2026\rX\r")
                                            << QStringList{"Aujourd'hui dernier jour pour : X"};
         QTest::newRow("markers only")

@@ -55,7 +55,8 @@ private slots:
                    "birthdays": [], "birthdays_more": 0,
                    "birthdays_today": [], "birthdays_today_more": 0,
                    "appointments": [], "appointments_more": 0,
-                   "tooltip": "Aucun RDV", "summary": ""})json";
+                   "tooltip": "Aucun RDV", "summary": "",
+                   "unread_lines": []})json";
         QTest::newRow("each kind of line")
             << 14 << QStringList{"15|03|1970|Marie", "16|03| 0 |Paul", "12|03|1990|Zoé"}
             << QStringList{"20|03|2026|Dentiste", "12|03| 0 |Loto"}
@@ -77,7 +78,8 @@ private slots:
                       "line": "Aujourd\u0027hui dernier jour pour : Loto"}],
                    "appointments_more": 0,
                    "tooltip": "Aujourd\u0027hui dernier jour pour : Loto",
-                   "summary": "Aujourd\u0027hui : Zoé (+1)"})json";
+                   "summary": "Aujourd\u0027hui : Zoé (+1)",
+                   "unread_lines": []})json";
         QTest::newRow("a year ahead, over the new year")
             << 300 << QStringList{"02|01|1990|Janvier"} << QStringList{"03|01|2027|Voeux"}
             << R"json({"today": "2026-03-12", "days": 300,
@@ -89,7 +91,8 @@ private slots:
                      {"kind": "appointment", "text": "Voeux", "date": "2027-01-03",
                       "days": 297, "line": "Plus que 297 jours pour : Voeux"}],
                    "appointments_more": 0,
-                   "tooltip": "Aucun RDV", "summary": "Le 02/01 : Janvier"})json";
+                   "tooltip": "Aucun RDV", "summary": "Le 02/01 : Janvier",
+                   "unread_lines": []})json";
         QTest::newRow("names with quotes, backslashes, markup and control characters")
             << 14 << QStringList{"13|03| 0 |\"Jo\" \\ <b>&\x1b</b>"} << none
             << R"json({"today": "2026-03-12", "days": 14,
@@ -99,7 +102,20 @@ private slots:
                       "line": "Dans 1 jours, on fetera l\u0027anniversaire de \u0022Jo\u0022 \u005c <b>&\u001b</b>"}],
                    "birthdays_more": 0, "birthdays_today": [], "birthdays_today_more": 0,
                    "appointments": [], "appointments_more": 0,
-                   "tooltip": "Aucun RDV", "summary": "Demain : \u0022Jo\u0022 \u005c <b>&\u001b</b>"})json";
+                   "tooltip": "Aucun RDV", "summary": "Demain : \u0022Jo\u0022 \u005c <b>&\u001b</b>",
+                   "unread_lines": []})json";
+        // A record cut short by an empty value: the lists show what they can, and the object
+        // names the lines they left out.
+        QTest::newRow("lines the pass cannot read")
+            << 14 << QStringList{"15|03|1970|Marie", "16|03||Paul"} << none
+            << R"json({"today": "2026-03-12", "days": 14,
+                   "birthdays": [
+                     {"kind": "birthday", "name": "Marie", "date": "2026-03-15", "days": 3,
+                      "age": 56, "line": "Dans 3 jours, on fetera les 56 ans de Marie"}],
+                   "birthdays_more": 0, "birthdays_today": [], "birthdays_today_more": 0,
+                   "appointments": [], "appointments_more": 0,
+                   "tooltip": "Aucun RDV", "summary": "Le 15/03 : Marie",
+                   "unread_lines": [13, 14, 16]})json";
     }
 
     void listingJson()
@@ -177,6 +193,14 @@ private slots:
         QTest::newRow("more days ahead")
             << march12 << 60 << QStringList{"01|05|1970|Mai"} << none << "Le 01/05 : Mai"
             << "Dans 50 jours, on fetera les 56 ans de Mai"
+            << "upcoming";
+        // The lines the pass could not read are named under the lines it shows.
+        QTest::newRow("lines the pass cannot read")
+            << march12 << 14 << QStringList{"15|03|1970|Marie", "16|03||Paul"} << none
+            << "Le 15/03 : Marie"
+            << "Dans 3 jours, on fetera les 56 ans de Marie\n"
+               "Kelbo ne sait pas lire les lignes 13, 14 et 16 du fichier de données (la première "
+               "contient : « 16 »)."
             << "upcoming";
         QTest::newRow("markup in a name is escaped")
             << march12 << 14 << QStringList{"13|03| 0 |<b>Léa & Co</b>"}

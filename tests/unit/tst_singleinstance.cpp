@@ -347,6 +347,49 @@ private slots:
         QCOMPARE(activated.count(), 1);
     }
 
+    // One Kelbo per user and data folder whatever the environment: a start without the
+    // session's runtime folder (cron, ssh, a desktop that does not set it) finds the one started
+    // with it, and the other way round, though their locks and sockets lie in different folders.
+    void startsFromDifferentEnvironmentsMeet_data()
+    {
+        QTest::addColumn<bool>("firstHasRuntime");
+        QTest::newRow("the first with XDG_RUNTIME_DIR, the second without") << true;
+        QTest::newRow("the first without XDG_RUNTIME_DIR, the second with") << false;
+    }
+
+    void startsFromDifferentEnvironmentsMeet()
+    {
+        QFETCH(bool, firstHasRuntime);
+        QTemporaryDir dir;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const auto setRuntime = [&runtime](bool set) {
+            if (set)
+                qputenv("XDG_RUNTIME_DIR", runtime);
+            else
+                qunsetenv("XDG_RUNTIME_DIR");
+        };
+        setRuntime(firstHasRuntime);
+        SingleInstance first(dir.path());
+        QVERIFY(first.claim());
+        QCOMPARE(folderOf(first), firstHasRuntime ? m_runtime.path() : cacheFolder());
+        QSignalSpy activated(&first, &SingleInstance::activationRequested);
+
+        setRuntime(!firstHasRuntime);
+        Started second(dir.path());
+        setRuntime(true);
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.process.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.lines(), QStringList{QStringLiteral("activated")});
+        QCOMPARE(second.process.exitCode(), 2);
+
+        // In this process too: a second instance finds the first and does not claim.
+        setRuntime(!firstHasRuntime);
+        SingleInstance again(dir.path());
+        setRuntime(true);
+        QVERIFY(!again.claim());
+        QCOMPARE(again.errorString(), QString());
+    }
+
     void separateDataFoldersDoNotMeet()
     {
         QTemporaryDir a;

@@ -162,6 +162,22 @@ private slots:
         QTest::newRow("Evolution") << "evolution.vcf" << QStringList{"04/10/1975 Paul Girard"}
                                    << QStringList{"27/05/0 Anniversaire de mariage : Paul Girard"}
                                    << "1 anniversaire ajouté, 1 anniversaire de mariage ajouté";
+        // Android's own export: its events are X-ANDROID-CUSTOM lines, type 3 the birthday, type
+        // 1 the wedding anniversary; other types are not read, and BDAY comes first.
+        QTest::newRow("Android's own export")
+            << "android.vcf" << QStringList{"21/06/1984 Julie Moreau", "03/02/1982 Marc Moreau"}
+            << QStringList{"11/09/0 Anniversaire de mariage : Julie Moreau"}
+            << "2 anniversaires ajoutés, 1 anniversaire de mariage ajouté, 1 carte sans date "
+               "lisible (Lou Moreau)";
+        // A year the configuration window would refuse is no year of birth: the day and the
+        // month come in, and the summary says which years were left.
+        QTest::newRow("years of birth to come or before 1000")
+            << "impossible-years.vcf"
+            << QStringList{"12/04/0 Futur", "01/01/0 Loin", "06/05/0 Ancien",
+                           "07/11/1867 Marie Curie"}
+            << QStringList()
+            << "4 anniversaires ajoutés, 3 années de naissance impossibles ignorées (Futur, Loin, "
+               "Ancien)";
         QTest::newRow("every spelling of the wedding anniversary")
             << "anniversary-spellings.vcf" << QStringList()
             << QStringList{"01/01/0 Anniversaire de mariage : Anne Ferry",
@@ -273,6 +289,27 @@ private slots:
         QCOMPARE(lines(table), birthdays);
         QCOMPARE(importSummary(outcome), summary);
         QCOMPARE(outcome.firstNewBirthday, outcome.birthdaysAdded > 0 ? 3 : 0);
+    }
+
+    // A name typed with its accents apart (a letter, then the accent: NFD, as some phones and
+    // macOS write) is the same name as with the accents joined: not added again, and what is
+    // added keeps the name as typed.
+    void accentsTypedApartAreTheSameName()
+    {
+        EntryTable birthdays;
+        birthdays.append(entry(Cell("14"), Cell("03"), Cell("1990"), QStringLiteral("Zoé Éloïse")));
+        EntryTable appointments;
+        const QString apart = QStringLiteral("Zoe\u0301 E\u0301loi\u0308se");
+        const QByteArray cards =
+            QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:%1\r\nBDAY:1990-03-14\r\n"
+                           "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:%1\r\n"
+                           "BDAY:1990-03-15\r\nEND:VCARD\r\n")
+                .arg(apart)
+                .toUtf8();
+        const ImportOutcome outcome = mergeContacts(readVCards(cards), birthdays, appointments);
+        QCOMPARE(importSummary(outcome), QStringLiteral("1 anniversaire ajouté, 1 déjà présent"));
+        QCOMPARE(birthdays.count(), 2);
+        QCOMPARE(birthdays.at(2).name.toText(), apart);
     }
 
     void importingTwiceAddsNothing()

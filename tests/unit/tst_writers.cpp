@@ -3,6 +3,7 @@
 // writer that holds the lock too long, a file another program changes under a change, and what
 // saves killed before their rename leave behind. Every entry of every writer must reach the file.
 #include "data/datafile.h"
+#include "data/datastore.h"
 #include "data/editortables.h"
 #include "data/privatefile.h"
 #include "data/writerlock.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace
@@ -145,18 +147,18 @@ private slots:
     {
         const QByteArray edited = dataFile_({"01|01|1950|Écrit par un éditeur"}, {});
         QList<QByteArray> seen;
-        const SaveResult result =
-            updateDataFile(dataFile(), [&](const std::optional<QByteArray> &current) {
-                seen.append(current.value_or("(none)"));
-                if (seen.size() == 1)
-                    writeFile(dataFile(), edited);
-                EditorTables tables = LoadEditorTables(current.value_or(QByteArray()));
-                tables.BirthdayTable.append(entry("05", "05", "1985", QStringLiteral("Ajouté")));
-                const SaveContents contents = prepareForSaving(
-                    Settings::defaults(), tables.BirthdayTable, tables.AppointmentTable);
-                return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
-            });
-        QVERIFY2(result.ok, qPrintable(result.error));
+        DataStore store(dataFile());
+        const WriteOutcome result = store.update([&](const TablesReading &current) {
+            seen.append(current.file.now().value_or("(none)"));
+            if (seen.size() == 1)
+                writeFile(dataFile(), edited);
+            EditorTables tables = current.tables;
+            tables.BirthdayTable.append(entry("05", "05", "1985", QStringLiteral("Ajouté")));
+            const SaveContents contents = prepareForSaving(
+                Settings::defaults(), tables.BirthdayTable, tables.AppointmentTable);
+            return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
+        });
+        QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen.last(), edited);
         QCOMPARE(birthdayNames(readAll(dataFile())),
@@ -167,61 +169,157 @@ private slots:
     void refusedOrEmptyChangesWriteNothing_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("nothing to write") << int(DataFileChange::Kind::Nothing) << true;
-        QTest::newRow("refused") << int(DataFileChange::Kind::Refuse) << false;
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("nothing to write")
+            << int(DataFileChange::Kind::Nothing) << int(WriteOutcome::Kind::Nothing);
+        QTest::newRow("refused") << int(DataFileChange::Kind::Refuse)
+                                 << int(WriteOutcome::Kind::Refused);
     }
 
     void refusedOrEmptyChangesWriteNothing()
     {
         QFETCH(int, kind);
-        QFETCH(bool, ok);
+        QFETCH(int, outcome);
         const QByteArray before = readAll(dataFile());
-        const SaveResult result = updateDataFile(dataFile(), [&](const auto &) {
+        DataStore store(dataFile());
+        const WriteOutcome result = store.update([&](const TablesReading &) {
             return DataFileChange{DataFileChange::Kind(kind), "ne pas écrire",
                                   QStringLiteral("refusé")};
         });
-        QCOMPARE(result.ok, ok);
-        QCOMPARE(result.error, ok ? QString() : QStringLiteral("refusé"));
+        QCOMPARE(int(result.kind), outcome);
+        QCOMPARE(result.error, result.ok() ? QString() : QStringLiteral("refusé"));
         QCOMPARE(readAll(dataFile()), before);
     }
 
-    // The new files of saves killed before their rename ("Kelbconf.ini.AbC123") go once they are
-    // a minute old; a save under way, other files and links are left alone.
+    // The new files of writes killed before their rename go once they are a minute old, from the
+    // folder the write really happened in (that of a linked data file's target): only names
+    // Kelbo itself makes (".Kelbconf.ini.kelbo-<16 hexadecimal digits>.tmp"). The user's own
+    // copies, whatever they look like, a write under way, links and files of other names stay.
+    // Every row has the user's backups beside the file, which must all survive.
     void leftoverCopiesAreRemoved_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("ageSeconds");
-        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("kind"); // "file", "link" or "hard link"
+        QTest::addColumn<bool>("linkedDataFile");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("left by a killed save") << "Kelbconf.ini.aB3xY9" << 120 << false << true;
-        QTest::newRow("the name in other letters") << "KELBCONF.INI.aB3xY9" << 120 << false << true;
-        QTest::newRow("a save under way") << "Kelbconf.ini.aB3xY9" << 5 << false << false;
-        QTest::newRow("the user's own copy") << "Kelbconf.ini.bak" << 120 << false << false;
-        QTest::newRow("seven letters") << "Kelbconf.ini.aB3xY9z" << 120 << false << false;
-        QTest::newRow("a link") << "Kelbconf.ini.aB3xY9" << 120 << true << false;
-        QTest::newRow("the writers' lock") << "Kelbconf.ini.lock" << 120 << false << false;
+        const QString ours = QStringLiteral(".Kelbconf.ini.kelbo-0123456789abcdef.tmp");
+        QTest::newRow("left by a killed write") << ours << 120 << "file" << false << true;
+        QTest::newRow("a write under way") << ours << 5 << "file" << false << false;
+        QTest::newRow("beside a linked file's target") << ours << 120 << "file" << true << true;
+        QTest::newRow("a link") << ours << 120 << "link" << false << false;
+        QTest::newRow("a second name of a file") << ours << 120 << "hard link" << false << false;
+        QTest::newRow("six letters or digits, as older saves named theirs")
+            << "Kelbconf.ini.aB3xY9" << 120 << "file" << false << false;
+        QTest::newRow("a name like ours, letters past f")
+            << ".Kelbconf.ini.kelbo-0123456789abcdeg.tmp" << 120 << "file" << false << false;
+        QTest::newRow("a name like ours, one digit short")
+            << ".Kelbconf.ini.kelbo-0123456789abcde.tmp" << 120 << "file" << false << false;
+        QTest::newRow("the copy of another file")
+            << ".Kelbconf.ini.old.kelbo-0123456789abcdef.tmp" << 120 << "file" << false << false;
+        QTest::newRow("the writers' lock")
+            << "Kelbconf.ini.lock" << 120 << "file" << false << false;
     }
 
     void leftoverCopiesAreRemoved()
     {
         QFETCH(QString, name);
         QFETCH(int, ageSeconds);
-        QFETCH(bool, link);
+        QFETCH(QString, kind);
+        QFETCH(bool, linkedDataFile);
         QFETCH(bool, removed);
-        const QString path = QFileInfo(dataFile()).absolutePath() + u'/' + name;
-        if (link) {
+        const QString folder = QFileInfo(dataFile()).absolutePath();
+        // A data file that is a link into a synced folder: its writes happen there.
+        const QString synced = m_config.filePath(QStringLiteral("Synchro"));
+        if (linkedDataFile) {
+            QVERIFY(QDir().mkpath(synced));
+            QVERIFY(QFile::rename(dataFile(), synced + QStringLiteral("/Kelbconf.ini")));
+            QVERIFY(QFile::link(synced + QStringLiteral("/Kelbconf.ini"), dataFile()));
+        }
+        const QString written = linkedDataFile ? synced : folder;
+        const QStringList backups{"Kelbconf.ini.backup", "Kelbconf.ini.ancien",
+                                  "Kelbconf.ini.241231", "Kelbconf.ini.sauve1"};
+        for (const QString &place : {folder, written}) {
+            for (const QString &backup : backups) {
+                writeFile(place + u'/' + backup, "sauvegarde de l'utilisateur");
+                QVERIFY(age(place + u'/' + backup, 3600));
+            }
+        }
+        const QString path = written + u'/' + name;
+        // Beside the link itself, a copy of ours is not in the folder written: it stays.
+        const QString besideLink = folder + u'/' + name;
+        if (kind == QLatin1String("link")) {
             const QString target = m_config.filePath(QStringLiteral("ailleurs.txt"));
             writeFile(target, "à garder");
             QVERIFY(QFile::link(target, path));
         } else {
             writeFile(path, "copie");
             QVERIFY(age(path, ageSeconds));
+            if (kind == QLatin1String("hard link"))
+                QVERIFY(::link(QFile::encodeName(path).constData(),
+                               QFile::encodeName(m_config.filePath(QStringLiteral("autre")))
+                                   .constData()) == 0);
+            if (linkedDataFile) {
+                writeFile(besideLink, "copie");
+                QVERIFY(age(besideLink, ageSeconds));
+            }
         }
         const QByteArray data = readAll(dataFile());
-        removeLeftoverCopies(dataFile());
+
+        DataStore(dataFile()).removeLeftoverCopies();
+
         QCOMPARE(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path), removed);
+        if (linkedDataFile)
+            QVERIFY(QFileInfo::exists(besideLink));
+        for (const QString &place : {folder, written}) {
+            for (const QString &backup : backups)
+                QCOMPARE(readAll(place + u'/' + backup), QByteArray("sauvegarde de l'utilisateur"));
+        }
         QCOMPARE(readAll(dataFile()), data);
+    }
+
+    // An import cleans as the program's start does: the user's backups beside the data file,
+    // older than a minute, are all still there after it, and a killed write's copy is gone.
+    void anImportKeepsTheUsersBackups()
+    {
+        const QString folder = QFileInfo(dataFile()).absolutePath();
+        const QStringList backups{"Kelbconf.ini.backup", "Kelbconf.ini.ancien",
+                                  "Kelbconf.ini.241231", "Kelbconf.ini.sauve1"};
+        for (const QString &backup : backups) {
+            writeFile(folder + u'/' + backup, "sauvegarde");
+            QVERIFY(age(folder + u'/' + backup, 3600));
+        }
+        const QString leftover =
+            folder + QStringLiteral("/.Kelbconf.ini.kelbo-00000000deadbeef.tmp");
+        writeFile(leftover, "copie");
+        QVERIFY(age(leftover, 3600));
+
+        const KelboRun run =
+            runKelbo(m_config.path(), {QStringLiteral("--import"), contacts("Zoé", 3)});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        for (const QString &backup : backups)
+            QVERIFY2(QFileInfo::exists(folder + u'/' + backup), qPrintable(backup));
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(birthdayNames(readAll(dataFile())), QStringList({"Marie", "Zoé"}));
+    }
+
+    // A write leaves nothing beside the file it replaced, through a link too: the new file took
+    // the old one's place in the target's folder, and the link is still a link.
+    void aWriteThroughALinkReplacesTheTarget()
+    {
+        const QString synced = m_config.filePath(QStringLiteral("Synchro"));
+        QVERIFY(QDir().mkpath(synced));
+        QVERIFY(QFile::rename(dataFile(), synced + QStringLiteral("/Kelbconf.ini")));
+        QVERIFY(QFile::link(synced + QStringLiteral("/Kelbconf.ini"), dataFile()));
+
+        const KelboRun run =
+            runKelbo(m_config.path(), {QStringLiteral("--import"), contacts("Zoé", 3)});
+        QCOMPARE(run.status, 0);
+        QVERIFY(QFileInfo(dataFile()).isSymLink());
+        QCOMPARE(birthdayNames(readAll(synced + QStringLiteral("/Kelbconf.ini"))),
+                 QStringList({"Marie", "Zoé"}));
+        QCOMPARE(QDir(synced).entryList(QDir::Files | QDir::Hidden), QStringList{"Kelbconf.ini"});
     }
 
 private:

@@ -293,6 +293,7 @@ private slots:
         h.state.saveBlocked = QStringLiteral("Le dossier est en lecture seule.");
         h.writeFile(fixture(QStringLiteral("browse-records.ini")));
         h.state.DataFilePath = h.path();
+        h.state.store.setPath(h.path());
         h.state.settings = Settings::defaults();
         h.openAsIs();
         QCOMPARE(accessible(h.button("Command5"))->text(QAccessible::Description),

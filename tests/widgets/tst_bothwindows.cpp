@@ -5,6 +5,7 @@
 #include "config/config.h"
 #include "data/datafile.h"
 #include "data/editortables.h"
+#include "data/lastpass.h"
 #include "data/paths.h"
 #include "desktop/configurationopener.h"
 #include "program.h"
@@ -69,7 +70,12 @@ class TestBothWindows : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QDir(kelboFolder()).removeRecursively(); }
+    // Each test starts as a first run: no data folder, no day of a last pass.
+    void init()
+    {
+        QDir(kelboFolder()).removeRecursively();
+        QFile::remove(lastPassPath());
+    }
 
     // A first run, the window open with entries added but not saved: a pass (a click on the
     // icon, a second start) sets the defaults and brings the same window forward, its tables,

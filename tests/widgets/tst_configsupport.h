@@ -107,6 +107,7 @@ public:
     Config *open()
     {
         state.DataFilePath = path();
+        state.store.setPath(path());
         const QByteArray bytes = readAll(path());
         state.settings = QFileInfo(path()).isFile()
                              ? ScanReminders(bytes, Today, Settings::defaults()).settings

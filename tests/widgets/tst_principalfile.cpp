@@ -4,6 +4,8 @@
 // link into a synced folder; and the conflict copies sync tools leave beside it.
 
 #include "config/config.h"
+#include "data/editortables.h"
+#include "data/lastpass.h"
 #include "data/paths.h"
 #include "desktop/configurationopener.h"
 #include "main/datafilewatch.h"
@@ -455,6 +457,194 @@ private slots:
         QVERIFY2(p.notifications.sent.first().text.contains(QStringLiteral(" : %1. ").arg(
                      QDir::toNativeSeparators(QFileInfo(copy).canonicalFilePath()))),
                  qPrintable(p.notifications.sent.first().text));
+    }
+
+    // A data file that goes while Kelbo runs (moved away by hand, by a sync tool) is no first
+    // run: whatever the pass (a second start, a click on the icon, the day's change), the lists
+    // keep the last reading, no configuration window opens, no tune the user had removed comes
+    // back, and the user hears of it once. The file that comes back is read as any change.
+    void aFileGoneIsNoFirstRun_data()
+    {
+        QTest::addColumn<QString>("pass");
+        QTest::newRow("a second start") << "activate";
+        QTest::newRow("a click on the icon") << "tray";
+        QTest::newRow("the day's change") << "day";
+    }
+
+    void aFileGoneIsNoFirstRun()
+    {
+        QFETCH(QString, pass);
+        writeFile(dataFilePath(), AtStart);
+        Program p;
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        p.principal.Form_Load();
+        QCOMPARE(shown(p), AtStartShown);
+        QVERIFY(!QFileInfo::exists(soundSwitchPath()));
+        p.notifications.sent.clear();
+        const Settings settings = p.state.settings;
+
+        const QString elsewhere = QDir::cleanPath(kelboFolder() + QStringLiteral("/../ailleurs"));
+        QFile::remove(elsewhere);
+        QVERIFY(QFile::rename(dataFilePath(), elsewhere));
+        const auto passNow = [&] {
+            if (pass == QLatin1String("activate"))
+                p.principal.activate();
+            else if (pass == QLatin1String("tray"))
+                emit p.tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+            else
+                emit p.dayWatch()->dayChanged();
+        };
+        const QString told = QStringLiteral("tray: Le fichier de données %1 a disparu. Kelbo "
+                                            "montre les dates lues avant sa disparition, jusqu'à "
+                                            "ce qu'il revienne.")
+                                 .arg(QDir::toNativeSeparators(dataFilePath()));
+        for (int time = 0; time < 2; ++time) {
+            passNow();
+            QCOMPARE(configuration.count(), 0);
+            QCOMPARE(shown(p), AtStartShown);
+            QVERIFY(p.state.settings == settings);
+            QVERIFY(!QFileInfo::exists(soundSwitchPath()));
+            QVERIFY(!QFileInfo::exists(dataFilePath()));
+            QCOMPARE(sentMessages(p.notifications), QStringList{told});
+            QVERIFY(p.messages.shown.isEmpty());
+            p.principal.hide();
+        }
+
+        // Back, with other dates: read as any change.
+        QVERIFY(QFile::rename(elsewhere, dataFilePath()));
+        renameOver(dataFilePath(), MoreToday);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(p), MoreTodayShown, 5000);
+        QCOMPARE(configuration.count(), 0);
+    }
+
+    // The configuration window opened while the file is gone shows what was read; a file that
+    // comes back before the save is never written over without the question.
+    void aSaveAsksBeforeWritingOverAFileThatCameBack()
+    {
+        writeFile(dataFilePath(), AtStart);
+        Program p;
+        ConfigurationOpener opener(p.state, p.messages, p.clock, p.principal);
+        p.principal.Form_Load();
+        const QString elsewhere = QDir::cleanPath(kelboFolder() + QStringLiteral("/../ailleurs"));
+        QFile::remove(elsewhere);
+        QVERIFY(QFile::rename(dataFilePath(), elsewhere));
+        p.principal.activate();
+        p.control<QPushButton>("Command1")->click();
+        QPointer<Config> config = opener.window();
+        QVERIFY(config && config->isVisible());
+        QCOMPARE(describe(config->birthdays()), QStringList{"12|03|1990|Alice"});
+        QVERIFY(control<QPushButton>(config, "Command5")->isEnabled());
+
+        writeFile(dataFilePath(), MoreToday);
+        p.messages.shown.clear();
+        p.messages.answer({true, false});
+        control<QPushButton>(config, "Command5")->click();
+        QCOMPARE(p.messages.texts(),
+                 (QStringList{"Etes-vous sur de vouloir enregistrer ?",
+                              "Le fichier a été modifié par un autre programme depuis l'ouverture "
+                              "de cette fenêtre. Enregistrer quand même et remplacer ces "
+                              "modifications ?"}));
+        QCOMPARE(readAll(dataFilePath()), MoreToday);
+        QVERIFY(config);
+
+        // Still gone at the save: what was read is written back.
+        QVERIFY(QFile::remove(dataFilePath()));
+        p.messages.answer({true});
+        control<QPushButton>(config, "Command5")->click();
+        QTRY_VERIFY(!config);
+        QCOMPARE(LoadEditorTables(readAll(dataFilePath())).BirthdayTable.count(), 1);
+        QCOMPARE(LoadEditorTables(readAll(dataFilePath())).BirthdayTable.at(1).name.toText(),
+                 QStringLiteral("Alice"));
+    }
+
+    // A data file that comes after the start (a sync tool at login) when Kelbo has run here
+    // before (its day of the last pass, three days back) is no first run: no configuration
+    // window, no tune switched on, the tooltip says Kelbo waits for it. When it comes, the whole
+    // first pass runs: the start-up display, today's lines and what fell meanwhile.
+    void aFileThatComesAfterTheStart()
+    {
+        QVERIFY(recordLastPass(lastPassPath(), Today.addDays(-3)).ok);
+        Program p;
+        QSignalSpy configuration(&p.principal, &Principal::configurationRequested);
+        VisibilityLog log(&p.principal);
+        p.principal.Form_Load();
+        QCOMPARE(configuration.count(), 0);
+        QVERIFY(!QFileInfo::exists(soundSwitchPath()));
+        QCOMPARE(p.tray.record().szTip.trimmed(), Principal::WaitingForFileTip);
+        QVERIFY(!p.state.StartupDone);
+        QVERIFY(p.notifications.sent.isEmpty());
+
+        // Alice's birthday was two days ago; a meeting today.
+        const QByteArray late = dataFile({"10|03|1990|Alice"}, {"12|03|2026|Réunion"},
+                                         QStringLiteral(" 1 \r\n 1 \r\n 1 \r\n"));
+        renameOver(dataFilePath(), late);
+        QTRY_VERIFY_WITH_TIMEOUT(p.state.StartupDone, 5000);
+        QCOMPARE(log.events.mid(log.events.size() - 2),
+                 QList<QEvent::Type>({QEvent::Show, QEvent::Hide}));
+        QCOMPARE(lines(p.list("List3")), QStringList{"Aujourd'hui dernier jour pour : Réunion"});
+        QCOMPARE(p.alerts.beeps, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            sentMessages(p.notifications),
+            (QStringList{"title: Pendant votre absence",
+                         "tray: Le 10/03, c'était l'anniversaire de Alice pour ses 36 ans",
+                         "tray: Aujourd'hui dernier jour pour : Réunion"}),
+            5000);
+        QCOMPARE(readLastPass(lastPassPath()), Today);
+        QCOMPARE(configuration.count(), 0);
+        QVERIFY(!QFileInfo::exists(soundSwitchPath()));
+    }
+
+    // A file that becomes readable under a running Kelbo (a folder stood in its place at the
+    // start) is read with what fell while no pass could read it, as a pass of Kelbo's own is.
+    void aChangeTellsWhatFellMeanwhile()
+    {
+        QVERIFY(recordLastPass(lastPassPath(), Today.addDays(-3)).ok);
+        QVERIFY(QDir().mkpath(dataFilePath()));
+        Program p;
+        // The start-up display of a file that could not be read: ended at once.
+        QTimer::singleShot(100, &p.principal,
+                           [&p] { p.control<QPushButton>("Command2")->click(); });
+        p.principal.Form_Load();
+        QCOMPARE(p.messages.shown.size(), 1);
+        p.notifications.sent.clear();
+
+        QVERIFY(QDir().rmdir(dataFilePath()));
+        renameOver(dataFilePath(),
+                   watchedFile({"12|03|1990|Alice", "11|03|1980|Bruno"}, {"15|03|2026|Réunion"}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            sentMessages(p.notifications),
+            (QStringList{"title: Pendant votre absence",
+                         "tray: Le 11/03, c'était l'anniversaire de Bruno pour ses 46 ans",
+                         "tray: C'est l'anniversaire de Alice pour ses 36 ans"}),
+            5000);
+        QCOMPARE(readLastPass(lastPassPath()), Today);
+    }
+
+    // The data folder replaced by a link to a synced folder while Kelbo runs, as the README's
+    // sync set-up does: the watch follows the folder to its new place.
+    void aDataFolderReplacedByALink()
+    {
+        writeFile(dataFilePath(), AtStart);
+        Program p;
+        p.principal.Form_Load();
+        QCOMPARE(shown(p), AtStartShown);
+        QSignalSpy looks(fileWatch(p), &DataFileWatch::changed);
+
+        // The synced folder has no data file yet: only a watch on the folder itself can see
+        // the one the sync tool brings.
+        const QString synced = syncedFolder();
+        QVERIFY(QDir().mkpath(synced));
+        const QString aside = kelboFolder() + QStringLiteral(".avant");
+        QDir(aside).removeRecursively();
+        QVERIFY(QFile::rename(kelboFolder(), aside));
+        QVERIFY(QFile::link(synced, kelboFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(!looks.isEmpty(), 5000);
+        QCOMPARE(shown(p), AtStartShown);
+
+        renameOver(synced + QStringLiteral("/Kelbconf.ini"), MoreToday);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(p), MoreTodayShown, 5000);
+        QFile::remove(kelboFolder());
+        QDir(aside).removeRecursively();
     }
 };
 
