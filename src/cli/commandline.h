@@ -4,7 +4,7 @@
 #include <optional>
 #include <QStringList>
 
-// Runs the command-line modes (--list, --waybar, --import, --export-ics, --help, --version) without
-// any window. Gives the exit status when args asked for one of them, nothing when the windows
-// should start.
+// Runs the command-line modes (--list, --waybar, --import, --export-ics, --advance, --help,
+// --version) without any window. Gives the exit status when args asked for one of them, nothing
+// when the windows should start.
 std::optional<int> runCommandLine(const QStringList &args);
