@@ -87,7 +87,7 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
 
     QObject::connect(&principal, &Principal::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tray, &Modicone::remove);
-    QTimer::singleShot(0, &principal, &Principal::Form_Load);
+    QTimer::singleShot(0, &principal, &Principal::startUp);
 
     // The accounts' sync at start and every hour, in a child "kelbo --sync" that takes the
     // reload request above; a failure is told once per kind.

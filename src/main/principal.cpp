@@ -51,17 +51,17 @@ namespace
 // The window's client area and its controls, in twips.
 constexpr int ClientWidthTwips = 4695;
 constexpr QSize ClientTwips(ClientWidthTwips, 4530);
-constexpr QRect Frame1Twips(0, 0, ClientWidthTwips, 1575);
-constexpr QRect Frame2Twips(0, 1560, ClientWidthTwips, 1215);
-constexpr QRect Frame3Twips(0, 2760, ClientWidthTwips, 975);
+constexpr QRect ComingFrameTwips(0, 0, ClientWidthTwips, 1575);
+constexpr QRect TodayFrameTwips(0, 1560, ClientWidthTwips, 1215);
+constexpr QRect AppointmentFrameTwips(0, 2760, ClientWidthTwips, 975);
 constexpr QPoint ListInFrameTwips(120, 240);
 constexpr int ListWidthTwips = 4455;
-constexpr int List1HeightTwips = 1200;
-constexpr int List2HeightTwips = 810;
-constexpr int List3HeightTwips = 615;
-constexpr QRect Command2Twips(120, 3840, 1815, 345);
-constexpr QRect Command1Twips(2760, 3840, 1815, 345);
-constexpr QRect Label1Twips(0, 4320, ClientWidthTwips, 255);
+constexpr int ComingListHeightTwips = 1200;
+constexpr int TodayListHeightTwips = 810;
+constexpr int AppointmentListHeightTwips = 615;
+constexpr QRect HideButtonTwips(120, 3840, 1815, 345);
+constexpr QRect ConfigurationButtonTwips(2760, 3840, 1815, 345);
+constexpr QRect CreditLabelTwips(0, 4320, ClientWidthTwips, 255);
 
 constexpr int AnimationIntervalMs = 500;
 // How long the start-up display waits for the birthday tune to begin.
@@ -138,7 +138,7 @@ Principal::Principal(KelboState &state, Messages &messages, Alerts &alerts, cons
     connect(&m_tray, &Modicone::trayMissing, this, &Principal::trayMissing);
     // The tray draws the menu itself: a DBusMenu on a StatusNotifierItem host, Qt's pop-up on an
     // XEmbed tray.
-    m_tray.setContextMenu(edition);
+    m_tray.setContextMenu(trayMenu);
     m_announcer.setFallback([this] { return fallback(); });
     m_announcer.setWindow([this](const QString &key, const QString &title, const QString &text) {
         showInWindow(key, title, text);
@@ -191,44 +191,46 @@ void Principal::createControls()
         showFocusRing(box);
         return box;
     };
-    Frame1 = frame("Frame1", QStringLiteral("Anniversaire à souhaiter"));
-    List1 = list("List1", Frame1, QStringLiteral("Anniversaires des quatorze jours à venir"));
-    Frame2 = frame("Frame2", QStringLiteral("Aujourd'hui c'est l'anniversaire de"));
-    List2 = list("List2", Frame2, QStringLiteral("Anniversaires d'aujourd'hui"));
-    Frame3 = frame("Frame3", QStringLiteral("R.D.V."));
-    List3 = list("List3", Frame3,
-                 QStringLiteral("Rendez-vous d'aujourd'hui et des quatorze jours à venir"));
+    comingFrame = frame("Frame1", QStringLiteral("Anniversaire à souhaiter"));
+    comingBirthdayList =
+        list("List1", comingFrame, QStringLiteral("Anniversaires des quatorze jours à venir"));
+    todayFrame = frame("Frame2", QStringLiteral("Aujourd'hui c'est l'anniversaire de"));
+    todayBirthdayList = list("List2", todayFrame, QStringLiteral("Anniversaires d'aujourd'hui"));
+    appointmentFrame = frame("Frame3", QStringLiteral("R.D.V."));
+    appointmentList =
+        list("List3", appointmentFrame,
+             QStringLiteral("Rendez-vous d'aujourd'hui et des quatorze jours à venir"));
 
-    Command2 = new QPushButton(QStringLiteral("&Masquer"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
+    hideButton = new QPushButton(QStringLiteral("&Masquer"), this);
+    hideButton->setObjectName(QStringLiteral("Command2"));
     setAccessibleText(
-        Command2, QStringLiteral("Masquer"),
+        hideButton, QStringLiteral("Masquer"),
         QStringLiteral("Cache la fenêtre ; Kelbo reste dans la zone de notification"));
-    connect(Command2, &QPushButton::clicked, this, &Principal::Command2_Click);
-    Command1 = new QPushButton(QStringLiteral("&Configuration"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    setAccessibleText(Command1, QStringLiteral("Configuration"),
+    connect(hideButton, &QPushButton::clicked, this, &Principal::onHideClicked);
+    configurationButton = new QPushButton(QStringLiteral("&Configuration"), this);
+    configurationButton->setObjectName(QStringLiteral("Command1"));
+    setAccessibleText(configurationButton, QStringLiteral("Configuration"),
                       QStringLiteral("Ouvre la fenêtre de configuration"));
-    connect(Command1, &QPushButton::clicked, this, &Principal::Command1_Click);
+    connect(configurationButton, &QPushButton::clicked, this, &Principal::onConfigurationClicked);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setText(QStringLiteral("Kelbo %1 — anniversaires et rendez-vous")
-                        .arg(QStringLiteral(KELBO_VERSION)));
-    Label1->setAccessibleDescription(QStringLiteral("Version du programme"));
+    creditLabel = new QLabel(this);
+    creditLabel->setObjectName(QStringLiteral("Label1"));
+    creditLabel->setTextFormat(Qt::PlainText);
+    creditLabel->setAlignment(Qt::AlignCenter);
+    creditLabel->setText(QStringLiteral("Kelbo %1 — anniversaires et rendez-vous")
+                             .arg(QStringLiteral(KELBO_VERSION)));
+    creditLabel->setAccessibleDescription(QStringLiteral("Version du programme"));
 
-    setTabOrder(Command1, Command2);
-    setTabOrder(Command2, List1);
-    setTabOrder(List1, List2);
-    setTabOrder(List2, List3);
-    Command1->setFocus();
+    setTabOrder(configurationButton, hideButton);
+    setTabOrder(hideButton, comingBirthdayList);
+    setTabOrder(comingBirthdayList, todayBirthdayList);
+    setTabOrder(todayBirthdayList, appointmentList);
+    configurationButton->setFocus();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(AnimationIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &Principal::Timer1_Timer);
+    candleTimer = new QTimer(this);
+    candleTimer->setObjectName(QStringLiteral("Timer1"));
+    candleTimer->setInterval(AnimationIntervalMs);
+    connect(candleTimer, &QTimer::timeout, this, &Principal::onCandleTick);
 
     m_displayTimer = new QTimer(this);
     m_displayTimer->setObjectName(QStringLiteral("StartupDisplay"));
@@ -242,15 +244,15 @@ void Principal::createControls()
             endStartupDisplay();
     });
 
-    edition = new QMenu(this);
-    edition->setObjectName(QStringLiteral("edition"));
-    QAction *configuration = edition->addAction(QStringLiteral("Configuration"));
+    trayMenu = new QMenu(this);
+    trayMenu->setObjectName(QStringLiteral("edition"));
+    QAction *configuration = trayMenu->addAction(QStringLiteral("Configuration"));
     configuration->setObjectName(QStringLiteral("configuration"));
     connect(configuration, &QAction::triggered, this, &Principal::configurationRequested);
-    edition->addSeparator()->setObjectName(QStringLiteral("t1"));
-    QAction *quit = edition->addAction(QStringLiteral("Quitter"));
+    trayMenu->addSeparator()->setObjectName(QStringLiteral("t1"));
+    QAction *quit = trayMenu->addAction(QStringLiteral("Quitter"));
     quit->setObjectName(QStringLiteral("Quitter"));
-    connect(quit, &QAction::triggered, this, &Principal::Quitter_Click);
+    connect(quit, &QAction::triggered, this, &Principal::onQuitTriggered);
 }
 
 // Places the controls at their twips, scaled once for the whole window so that the captions,
@@ -262,32 +264,32 @@ void Principal::layOut()
     // A frame's caption must stay above the list it holds.
     const QSize captionTwips(ClientWidthTwips, ListInFrameTwips.y());
     const TwipScale scale = TwipScale::fitting({
-        {Frame1, captionTwips},
-        {Frame2, captionTwips},
-        {Frame3, captionTwips},
-        {Command1, Command1Twips.size()},
-        {Command2, Command2Twips.size()},
-        {Label1, Label1Twips.size()},
+        {comingFrame, captionTwips},
+        {todayFrame, captionTwips},
+        {appointmentFrame, captionTwips},
+        {configurationButton, ConfigurationButtonTwips.size()},
+        {hideButton, HideButtonTwips.size()},
+        {creditLabel, CreditLabelTwips.size()},
     });
     m_scale = scale.factor();
 
-    Frame1->setGeometry(scale.rect(Frame1Twips));
-    Frame2->setGeometry(scale.rect(Frame2Twips));
-    Frame3->setGeometry(scale.rect(Frame3Twips));
+    comingFrame->setGeometry(scale.rect(ComingFrameTwips));
+    todayFrame->setGeometry(scale.rect(TodayFrameTwips));
+    appointmentFrame->setGeometry(scale.rect(AppointmentFrameTwips));
     const auto placeList = [&scale](QListWidget *list, int height) {
         list->setGeometry(
             scale.rect(ListInFrameTwips.x(), ListInFrameTwips.y(), ListWidthTwips, height));
     };
-    placeList(List1, List1HeightTwips);
-    placeList(List2, List2HeightTwips);
-    placeList(List3, List3HeightTwips);
-    Command2->setGeometry(scale.rect(Command2Twips));
-    Command1->setGeometry(scale.rect(Command1Twips));
-    Label1->setGeometry(scale.rect(Label1Twips));
+    placeList(comingBirthdayList, ComingListHeightTwips);
+    placeList(todayBirthdayList, TodayListHeightTwips);
+    placeList(appointmentList, AppointmentListHeightTwips);
+    hideButton->setGeometry(scale.rect(HideButtonTwips));
+    configurationButton->setGeometry(scale.rect(ConfigurationButtonTwips));
+    creditLabel->setGeometry(scale.rect(CreditLabelTwips));
     setFixedSize(scale.size(ClientTwips.width(), ClientTwips.height()));
 }
 
-void Principal::Form_Load()
+void Principal::startUp()
 {
     m_starting = true;
     refreshLists();
@@ -309,9 +311,9 @@ void Principal::finishStart()
 void Principal::refreshLists()
 {
     DataStore &store = m_state.store;
-    emptyList(List1);
-    emptyList(List2);
-    emptyList(List3);
+    emptyList(comingBirthdayList);
+    emptyList(todayBirthdayList);
+    emptyList(appointmentList);
     setWindowTitle(QStringLiteral("Kelbo"));
     m_trayTip = NoAppointmentTip;
     const QDate today = m_clock.today();
@@ -424,9 +426,9 @@ void Principal::reportAccess(const DataAccess &access, const QString &unreadLine
 void Principal::applyScan(const ScanResult &result, const QDate &today, Pass pass)
 {
     m_state.settings = result.settings;
-    fillList(List1, shownLines(result.List1, result.List1More));
-    fillList(List2, shownLines(result.List2, result.List2More));
-    fillList(List3, shownLines(result.List3, result.List3More));
+    fillList(comingBirthdayList, shownLines(result.List1, result.List1More));
+    fillList(todayBirthdayList, shownLines(result.List2, result.List2More));
+    fillList(appointmentList, shownLines(result.List3, result.List3More));
     m_trayTip = result.TrayTip;
     m_tray.setTip(m_trayTip);
     const QStringList news = m_announcements.take(today, linesOfToday(result));
@@ -547,7 +549,7 @@ void Principal::newDay()
 {
     if (!m_state.store.hasRead() && !m_state.store.isThere())
         return;
-    Timer1->stop();
+    candleTimer->stop();
     m_tray.rest();
     refreshLists();
 }
@@ -581,11 +583,11 @@ void Principal::dataFileChanged()
     // A file that comes while a first run has no window open is shown without the display.
     if (m_display == Display::NotYet)
         m_display = Display::Ended;
-    emptyList(List1);
-    emptyList(List2);
-    emptyList(List3);
+    emptyList(comingBirthdayList);
+    emptyList(todayBirthdayList);
+    emptyList(appointmentList);
     if (!result.birthdayToday) {
-        Timer1->stop();
+        candleTimer->stop();
         m_tray.rest();
     }
     m_upcoming.passMade(file.bytes, today);
@@ -653,8 +655,8 @@ void Principal::birthdayAlert(const QDate &today)
     if (!m_tunePlayed && QFileInfo(soundSwitchPath()).isFile())
         m_alerts.playBirthdaySound();
     m_tunePlayed = true;
-    if (!Timer1->isActive())
-        Timer1->start();
+    if (!candleTimer->isActive())
+        candleTimer->start();
 }
 
 // No data file yet: default settings and the configuration window instead of the lists. The
@@ -826,7 +828,7 @@ void Principal::showCentered(Showing how)
 void Principal::bringToUser()
 {
     if (!focusWidget() || focusWidget() == this)
-        Command1->setFocus(Qt::OtherFocusReason);
+        configurationButton->setFocus(Qt::OtherFocusReason);
     bringForward(this);
 }
 
@@ -852,7 +854,8 @@ void Principal::showSelectedLine(const QListWidget *list)
 bool Principal::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn &&
-        (watched == List1 || watched == List2 || watched == List3) &&
+        (watched == comingBirthdayList || watched == todayBirthdayList ||
+         watched == appointmentList) &&
         static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
         auto *list = static_cast<QListWidget *>(watched);
         // After the list's own focus has been told, so that the line is read last.
@@ -860,7 +863,8 @@ bool Principal::eventFilter(QObject *watched, QEvent *event)
             this, [this, list] { enterList(list); }, Qt::QueuedConnection);
     }
     if (event->type() == QEvent::KeyPress &&
-        (watched == List1 || watched == List2 || watched == List3)) {
+        (watched == comingBirthdayList || watched == todayBirthdayList ||
+         watched == appointmentList)) {
         auto *list = static_cast<QListWidget *>(watched);
         if (opensLine(static_cast<const QKeyEvent *>(event)) && list->currentItem()) {
             list->setCurrentItem(list->currentItem(), QItemSelectionModel::ClearAndSelect);
@@ -872,12 +876,12 @@ bool Principal::eventFilter(QObject *watched, QEvent *event)
                              event->type() == QEvent::MouseButtonRelease) &&
                             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     if (leftButton && event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == List1->viewport())
-            showSelectedLine(List1);
-        else if (watched == List2->viewport())
-            showSelectedLine(List2);
-    } else if (leftButton && watched == List3->viewport()) {
-        showSelectedLine(List3);
+        if (watched == comingBirthdayList->viewport())
+            showSelectedLine(comingBirthdayList);
+        else if (watched == todayBirthdayList->viewport())
+            showSelectedLine(todayBirthdayList);
+    } else if (leftButton && watched == appointmentList->viewport()) {
+        showSelectedLine(appointmentList);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -902,7 +906,7 @@ bool Principal::focusNextPrevChild(bool next)
 {
     if (focusWidget() != this)
         return QWidget::focusNextPrevChild(next);
-    (next ? static_cast<QWidget *>(Command1) : List3)
+    (next ? static_cast<QWidget *>(configurationButton) : appointmentList)
         ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
@@ -910,10 +914,10 @@ bool Principal::focusNextPrevChild(bool next)
 void Principal::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    Quitter_Click();
+    onQuitTriggered();
 }
 
-void Principal::Command1_Click()
+void Principal::onConfigurationClicked()
 {
     emit configurationRequested();
 }
@@ -921,7 +925,7 @@ void Principal::Command1_Click()
 // "&Masquer": hides the window into the tray and ends the start-up display in progress. Without a
 // tray to hide into, the window goes to the taskbar, minimised, so that something stays to bring it
 // back.
-void Principal::Command2_Click()
+void Principal::onHideClicked()
 {
     hide();
     if (canHideIntoTray()) {
@@ -936,7 +940,7 @@ void Principal::Command2_Click()
         endStartupDisplay();
 }
 
-void Principal::Quitter_Click()
+void Principal::onQuitTriggered()
 {
     m_tray.remove();
     // The program ends: the start goes no further.
@@ -947,7 +951,7 @@ void Principal::Quitter_Click()
     emit quitRequested();
 }
 
-void Principal::Timer1_Timer()
+void Principal::onCandleTick()
 {
     m_tray.nextFrame();
 }

@@ -53,7 +53,7 @@ public:
     // The start of the program: the first pass (with its start-up display), then, once that
     // display has ended, the tray icon, what waited to be told and the watch of the data file.
     // Call it once the event loop runs; it returns at once, the display going on in the loop.
-    void Form_Load();
+    void startUp();
 
     // The start has begun and not finished: the start-up display is on, or the tray icon waits
     // for its end.
@@ -148,10 +148,10 @@ private:
     void showSelectedLine(const QListWidget *list);
     void enterList(QListWidget *list);
 
-    void Command1_Click();
-    void Command2_Click();
-    void Quitter_Click();
-    void Timer1_Timer();
+    void onConfigurationClicked();
+    void onHideClicked();
+    void onQuitTriggered();
+    void onCandleTick();
     void onTrayActivated();
 
     KelboState &m_state;
@@ -160,19 +160,19 @@ private:
     const Clock &m_clock;
     Modicone &m_tray;
 
-    // The controls, named as tests, scripts and the object names know them (findChild<>("List1")).
-    QGroupBox *Frame1;      // "Anniversaire à souhaiter"
-    QListWidget *List1;     // birthdays of the next fourteen days
-    QGroupBox *Frame2;      // "Aujourd'hui c'est l'anniversaire de"
-    QListWidget *List2;     // birthdays of today
-    QGroupBox *Frame3;      // "R.D.V."
-    QListWidget *List3;     // appointments of today and the next fourteen days
-    QPushButton *Command2;  // "&Masquer"
-    QPushButton *Command1;  // "&Configuration"
-    QLabel *Label1;         // the credit line, "Kelbo <version> — anniversaires et rendez-vous"
-    QTimer *Timer1;         // the candle's animation step, every half second on a birthday
+    // The controls, by role; each keeps its control name as its object name (findChild<>("List1")).
+    QGroupBox *comingFrame;           // "Anniversaire à souhaiter"
+    QListWidget *comingBirthdayList;  // birthdays of the next fourteen days
+    QGroupBox *todayFrame;            // "Aujourd'hui c'est l'anniversaire de"
+    QListWidget *todayBirthdayList;   // birthdays of today
+    QGroupBox *appointmentFrame;      // "R.D.V."
+    QListWidget *appointmentList;     // appointments of today and the next fourteen days
+    QPushButton *hideButton;          // "&Masquer"
+    QPushButton *configurationButton; // "&Configuration"
+    QLabel *creditLabel;    // the credit line, "Kelbo <version> — anniversaires et rendez-vous"
+    QTimer *candleTimer;    // the candle's animation step, every half second on a birthday
     QTimer *m_displayTimer; // single-shot: the tune's lead, then the start-up delay
-    QMenu *edition;         // the tray icon's menu: "Configuration", "Quitter"
+    QMenu *trayMenu;        // the tray icon's menu: "Configuration", "Quitter"
     DayWatch *m_dayWatch;   // runs a pass when the day changes
     DataFileWatch *m_fileWatch; // runs a pass when another program changed the data file
 
@@ -181,7 +181,7 @@ private:
     bool m_trayStarted = false;     // the tray set-up has run
     bool m_traySetUpFailed = false; // an error box said there is no icon
     bool m_keptForTray = false;     // the start-up display ended without a tray to hide into
-    bool m_starting = false;        // Form_Load ran; the tray set-up waits for the display's end
+    bool m_starting = false;        // startUp ran; the tray set-up waits for the display's end
     Display m_display = Display::NotYet;
     QString m_trayTip;         // what the tray icon's tooltip says
     bool m_tunePlayed = false; // the tune's pass of m_tuneDay has run, played or not

@@ -52,13 +52,13 @@ struct Program {
     // start-up delay is 59 seconds).
     bool start()
     {
-        principal.Form_Load();
+        principal.startUp();
         return QTest::qWaitFor([this] { return !principal.isStarting(); }, StartMs);
     }
     // The same, the start-up display cut short by "&Masquer" as soon as the window is up.
     bool startHidden()
     {
-        principal.Form_Load();
+        principal.startUp();
         if (!QTest::qWaitFor([this] { return principal.isVisible() || !principal.isStarting(); },
                              StartMs))
             return false;
