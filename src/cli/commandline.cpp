@@ -3,10 +3,10 @@
 
 #include "contactsave.h"
 #include "data/datastore.h"
-#include "data/privatefile.h"
 #include "davcommands.h"
 #include "exchange/icsentry.h"
 #include "exchange/vcardimport.h"
+#include "files/privatefile.h"
 #include "modules/loader.h"
 #include "output.h"
 #include "scan/listing.h"

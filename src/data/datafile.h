@@ -2,7 +2,7 @@
 #pragma once
 
 #include "entrytable.h"
-#include "privatefile.h"
+#include "files/privatefile.h"
 #include "settings.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "datastore.h"
 
-#include "paths.h"
-#include "systemerror.h"
-#include "writerlock.h"
+#include "files/paths.h"
+#include "files/systemerror.h"
+#include "files/writerlock.h"
 
 #include <cerrno>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "privatefile.h"
+#include "files/privatefile.h"
 
 #include <QDate>
 #include <QString>

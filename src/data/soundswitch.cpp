@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "soundswitch.h"
 
-#include "paths.h"
-#include "systemerror.h"
+#include "files/paths.h"
+#include "files/systemerror.h"
 
 #include <cerrno>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accounts.h"
 
-#include "data/paths.h"
+#include "files/paths.h"
 #include "urlpolicy.h"
 
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 #include "accountslock.h"
 
 #include "accounts.h"
-#include "data/privatefile.h"
-#include "data/systemerror.h"
+#include "files/privatefile.h"
+#include "files/systemerror.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "data/privatefile.h"
 #include "dav/accounts.h"
+#include "files/privatefile.h"
 
 #include <QByteArray>
 #include <QList>

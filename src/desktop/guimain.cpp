@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/config.h"
 #include "configurationopener.h"
-#include "data/paths.h"
 #include "data/state.h"
 #include "dav/accounts.h"
 #include "dav/periodicsync.h"
+#include "files/paths.h"
 #include "guientry.h"
 #include "instance/quitsignals.h"
 #include "instance/singleinstance.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vcardimport.h"
 
-#include "data/privatefile.h"
-#include "data/systemerror.h"
+#include "files/privatefile.h"
+#include "files/systemerror.h"
 
 #include <cerrno>
 

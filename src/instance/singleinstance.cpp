@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "singleinstance.h"
 
-#include "data/systemerror.h"
+#include "files/systemerror.h"
 #include "instancepaths.h"
 #include "localsocket.h"
 #include "protocol.h"

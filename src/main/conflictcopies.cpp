@@ -2,7 +2,7 @@
 #include "conflictcopies.h"
 
 #include "data/lastpass.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,7 +4,7 @@
 // Nothing is written to any descriptor before the save or the read, so an injection that hits
 // the first write() hits the save's.
 #include "data/datafile.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 
 #include <cstdio>
 #include <cstring>

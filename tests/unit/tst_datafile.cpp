@@ -2,9 +2,9 @@
 #include "data/datafile.h"
 #include "data/editortables.h"
 #include "data/parser.h"
-#include "data/paths.h"
-#include "data/privatefile.h"
 #include "data/textcodec.h"
+#include "files/paths.h"
+#include "files/privatefile.h"
 #include "testsupport.h"
 
 #include <QDir>

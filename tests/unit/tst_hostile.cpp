@@ -5,7 +5,7 @@
 // most a table's capacity and says when the file held more; the pass reads every record, so the
 // record at the very end of a huge file is still listed.
 #include "data/editortables.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 

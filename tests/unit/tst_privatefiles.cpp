@@ -4,9 +4,9 @@
 // and, run as root, its owner, so that a root save never takes a user's own file away.
 #include "data/datafile.h"
 #include "data/editortables.h"
-#include "data/paths.h"
-#include "data/privatefile.h"
 #include "data/soundswitch.h"
+#include "files/paths.h"
+#include "files/privatefile.h"
 #include "testsupport.h"
 
 #include <QDir>

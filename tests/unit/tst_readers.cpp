@@ -5,7 +5,7 @@
 // shows.
 #include "data/datafile.h"
 #include "data/editortables.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 

@@ -6,7 +6,7 @@
 // for byte, no temporary or partial file beside it.
 #include "data/datafile.h"
 #include "data/editortables.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 #include "testsupport.h"
 
 #include <csignal>

@@ -5,8 +5,8 @@
 #include "data/datafile.h"
 #include "data/datastore.h"
 #include "data/editortables.h"
-#include "data/privatefile.h"
-#include "data/writerlock.h"
+#include "files/privatefile.h"
+#include "files/writerlock.h"
 #include "kelborun.h"
 #include "testsupport.h"
 

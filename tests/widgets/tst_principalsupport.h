@@ -5,9 +5,9 @@
 // message boxes, the tray's presence and the notifications, and ways to read what it shows.
 
 #include "data/lastpass.h"
-#include "data/paths.h"
 #include "data/soundswitch.h"
 #include "data/state.h"
+#include "files/paths.h"
 #include "main/conflictcopies.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"
