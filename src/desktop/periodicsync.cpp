@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "periodicsync.h"
 
-#include "accounts.h"
+#include "dav/accounts.h"
 
 namespace
 {
