@@ -62,26 +62,17 @@ DavPublication publish(const DavAccount &account, const EntryTable &birthdays,
                        const DavCollectionState &published, QDeadlineTimer deadline)
 {
     ensureApplication();
-    DavPublication result;
-    result.state = published;
     const SecretResult password = lookupPassword(accountKey(account), account.user);
     if (!password.ok) {
-        result.error = password.error;
-        return result;
+        DavPublication refused;
+        refused.error = password.error;
+        refused.state = published;
+        return refused;
     }
     DavClient client(account.url, account.user, password.secret, deadline);
     const QList<CalendarResource> resources =
         splitCalendar(exportICalendar(birthdays, appointments, stamp));
-    Publication done = publishResources(client, account.calendar, resources, published);
-    result.ok = done.ok;
-    result.error = done.error;
-    result.passwordRefused = done.passwordRefused;
-    result.created = done.created;
-    result.updated = done.updated;
-    result.unchanged = done.unchanged;
-    result.removed = done.removed;
-    result.state = std::move(done.state);
-    return result;
+    return publishResources(client, account.calendar, resources, published);
 }
 } // namespace
 

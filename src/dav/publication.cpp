@@ -143,11 +143,11 @@ QString etagAfter(DavClient &client, const QUrl &target, const HttpReply &writte
 }
 } // namespace
 
-Publication publishResources(DavClient &client, const QUrl &calendarUrl,
-                             const QList<CalendarResource> &resources,
-                             const DavCollectionState &published)
+DavPublication publishResources(DavClient &client, const QUrl &calendarUrl,
+                                const QList<CalendarResource> &resources,
+                                const DavCollectionState &published)
 {
-    Publication publication;
+    DavPublication publication;
     publication.state = published;
     // The ETags on the server of the calendar's resources; only Kelbo's are looked at.
     const HttpReply listed = client.xml("PROPFIND", calendarUrl, 1, ListEvents);
