@@ -178,7 +178,7 @@ int exportCalendar(const QString &path)
     if (path.isEmpty()) {
         writeBytes(stdout, calendar);
     } else {
-        const SaveResult saved = writeOutputFile(path, calendar);
+        const Outcome<> saved = writeOutputFile(path, calendar);
         if (!saved.ok) {
             print(
                 stderr,

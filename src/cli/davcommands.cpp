@@ -68,7 +68,7 @@ std::optional<QList<DavAccount>> readAccounts()
 
 bool saveAccounts(const QList<DavAccount> &accounts)
 {
-    const SaveResult saved = writeAccountsFile(accountsFilePath(), accounts);
+    const Outcome<> saved = writeAccountsFile(accountsFilePath(), accounts);
     if (!saved.ok)
         print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2\n")
                           .arg(accountsFilePath(), saved.error));
@@ -77,7 +77,7 @@ bool saveAccounts(const QList<DavAccount> &accounts)
 
 void saveState(const DavState &state)
 {
-    const SaveResult saved = writeDavState(davStateFilePath(), state);
+    const Outcome<> saved = writeDavState(davStateFilePath(), state);
     if (!saved.ok)
         print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2\n")
                           .arg(davStateFilePath(), saved.error));

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-SaveResult installSoundSwitch(const QString &clipPath)
+Outcome<> installSoundSwitch(const QString &clipPath)
 {
     const QString path = soundSwitchPath();
     if (QFileInfo::exists(path))

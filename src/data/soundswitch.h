@@ -7,4 +7,4 @@
 
 // Turns the birthday tune on for a new user: copies the clip at clipPath (a resource) to the
 // sound switch path, private, unless a switch file is already there.
-SaveResult installSoundSwitch(const QString &clipPath);
+Outcome<> installSoundSwitch(const QString &clipPath);

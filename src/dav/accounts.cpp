@@ -113,13 +113,13 @@ AccountsFile readAccountsFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return {true, {}, {}};
-    const ReadResult read = readDataFile(path, 1024 * 1024);
+    const Outcome<QByteArray> read = readDataFile(path, 1024 * 1024);
     if (!read.ok)
         return {false, {}, read.error};
-    return {true, parseAccountsFile(read.bytes), {}};
+    return {true, parseAccountsFile(read.value), {}};
 }
 
-SaveResult writeAccountsFile(const QString &path, const QList<DavAccount> &accounts)
+Outcome<> writeAccountsFile(const QString &path, const QList<DavAccount> &accounts)
 {
     return writePrivateFile(path, accountsFileBytes(accounts));
 }

@@ -41,7 +41,7 @@ struct AccountsFile {
 AccountsFile readAccountsFile(const QString &path);
 
 // Writes the accounts at path through the checked private-file writer (0600).
-SaveResult writeAccountsFile(const QString &path, const QList<DavAccount> &accounts);
+Outcome<> writeAccountsFile(const QString &path, const QList<DavAccount> &accounts);
 
 // The account named url among accounts, -1 when none; addresses compare by their collectionKey,
 // so that "https://host/dav" and "https://host/dav/" name the same one.

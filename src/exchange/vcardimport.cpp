@@ -44,14 +44,14 @@ QString counted(int count, const QString &singular, const QString &plural)
 ContactsFile readContactsFile(const QString &path)
 {
     VCardFilter filter;
-    ReadResult read = readInput(path, MaxFileBytes, [&filter](QByteArrayView chunk) {
+    Outcome<QByteArray> read = readInput(path, MaxFileBytes, [&filter](QByteArrayView chunk) {
         filter.feed(chunk);
         return filter.keptSize();
     });
     if (read.ok) {
         filter.finish();
         if (filter.keptSize() > MaxFileBytes)
-            read = {false, {}, systemErrorText(EFBIG)};
+            read = Outcome<QByteArray>::failure(systemErrorText(EFBIG));
     }
     if (!read.ok) {
         QString reason = read.error;

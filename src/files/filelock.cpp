@@ -21,7 +21,7 @@ constexpr long PollNs = 20 * 1000 * 1000;
 FileLock::FileLock(const QString &path, const QString &what, int waitMs,
                    const std::function<void()> &waiting)
 {
-    const SaveResult folder = makePrivateFolder(QFileInfo(path).absolutePath());
+    const Outcome<> folder = makePrivateFolder(QFileInfo(path).absolutePath());
     if (!folder.ok) {
         m_error = folder.error;
         return;

@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         birthdays.append({Cell("15"), Cell("03"), Cell("1970"), Cell("Marie")});
         error = SaveDataFile(path, Settings::defaults(), birthdays, {}).error;
     } else {
-        const ReadResult read = readDataFile(path);
+        const Outcome<QByteArray> read = readDataFile(path);
         error = read.ok ? QString() : read.error;
     }
     const QByteArray out = error.toUtf8();

@@ -112,7 +112,7 @@ private slots:
         const EditorTables before = LoadEditorTables(readAll(dataFile()));
         EntryTable birthdays = before.BirthdayTable;
         birthdays.append(entry("02", "01", "1990", QStringLiteral("Saisi dans la fenêtre")));
-        const SaveResult saved =
+        const Outcome<> saved =
             SaveDataFile(dataFile(), Settings::defaults(), birthdays, before.AppointmentTable);
         QVERIFY2(saved.ok, qPrintable(saved.error));
         lock.reset();
