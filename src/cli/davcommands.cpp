@@ -57,13 +57,13 @@ const DavOperations *davLibrary()
 
 std::optional<QList<DavAccount>> readAccounts()
 {
-    const AccountsFile file = readAccountsFile(accountsFilePath());
+    const Outcome<QList<DavAccount>> file = readAccountsFile(accountsFilePath());
     if (!file.ok) {
         print(stderr, QStringLiteral("Impossible de lire le fichier %1 : %2\n")
                           .arg(accountsFilePath(), file.error));
         return std::nullopt;
     }
-    return file.accounts;
+    return file.value;
 }
 
 bool saveAccounts(const QList<DavAccount> &accounts)

@@ -109,14 +109,14 @@ QList<DavAccount> parseAccountsFile(const QByteArray &bytes)
     return accounts;
 }
 
-AccountsFile readAccountsFile(const QString &path)
+Outcome<QList<DavAccount>> readAccountsFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
-        return {true, {}, {}};
+        return Outcome<QList<DavAccount>>::success({});
     const Outcome<QByteArray> read = readDataFile(path, 1024 * 1024);
     if (!read.ok)
-        return {false, {}, read.error};
-    return {true, parseAccountsFile(read.value), {}};
+        return Outcome<QList<DavAccount>>::failure(read.error);
+    return Outcome<QList<DavAccount>>::success(parseAccountsFile(read.value));
 }
 
 Outcome<> writeAccountsFile(const QString &path, const QList<DavAccount> &accounts)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/outcome.h"
 #include "files/privatefile.h"
 
 #include <QByteArray>
@@ -31,14 +32,8 @@ QByteArray accountsFileBytes(const QList<DavAccount> &accounts);
 // section without an url or with an address that is not absolute is left out.
 QList<DavAccount> parseAccountsFile(const QByteArray &bytes);
 
-struct AccountsFile {
-    bool ok = false;
-    QList<DavAccount> accounts;
-    QString error; // in French
-};
-
 // The accounts of the file at path; a missing file holds none.
-AccountsFile readAccountsFile(const QString &path);
+Outcome<QList<DavAccount>> readAccountsFile(const QString &path);
 
 // Writes the accounts at path through the checked private-file writer (0600).
 Outcome<> writeAccountsFile(const QString &path, const QList<DavAccount> &accounts);

@@ -55,8 +55,8 @@ void PeriodicSync::start()
 
 bool PeriodicSync::hasAccounts() const
 {
-    const AccountsFile file = readAccountsFile(m_accountsPath);
-    return file.ok && !file.accounts.isEmpty();
+    const Outcome<QList<DavAccount>> file = readAccountsFile(m_accountsPath);
+    return file.ok && !file.value.isEmpty();
 }
 
 void PeriodicSync::run()

@@ -278,9 +278,9 @@ private slots:
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
         const QByteArray bytes = readAll(path);
         QVERIFY(!bytes.contains("password"));
-        const AccountsFile read = readAccountsFile(path);
+        const Outcome<QList<DavAccount>> read = readAccountsFile(path);
         QVERIFY(read.ok);
-        QCOMPARE(read.accounts, (QList<DavAccount>{radicale, cloud}));
+        QCOMPARE(read.value, (QList<DavAccount>{radicale, cloud}));
 
         const QList<DavAccount> edited = parseAccountsFile(
             "# mes comptes\r\n[other]\r\nurl=https://ignored.example.org/\r\n"
@@ -301,9 +301,10 @@ private slots:
         QVERIFY(again.first().user.isEmpty());
 
         // No file: no account, and no error.
-        const AccountsFile none = readAccountsFile(folder.filePath(QStringLiteral("none.ini")));
+        const Outcome<QList<DavAccount>> none =
+            readAccountsFile(folder.filePath(QStringLiteral("none.ini")));
         QVERIFY(none.ok);
-        QVERIFY(none.accounts.isEmpty());
+        QVERIFY(none.value.isEmpty());
     }
 
     // A redirection's Location, relative as Radicale and most servers send it, or whole.
