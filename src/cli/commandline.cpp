@@ -125,7 +125,7 @@ std::optional<int> lookAheadOf(const QString &value)
 
 int importVCards(const QString &path, bool dryRun)
 {
-    const ContactsFile read = readContactsFile(path);
+    const Outcome<QList<VCardContact>> read = readContactsFile(path);
     if (!read.ok) {
         print(stderr, QStringLiteral("Impossible de lire le fichier %1 : %2\n")
                           .arg(path == StandardInput ? QStringLiteral("(entrée standard)") : path,
@@ -134,7 +134,7 @@ int importVCards(const QString &path, bool dryRun)
     }
     ImportOutcome outcome;
     const int status =
-        saveContacts(read.contacts, dryRun,
+        saveContacts(read.value, dryRun,
                      QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
                                     "fermez-la d'abord, puis relancez l'import."),
                      &outcome);

@@ -41,7 +41,7 @@ QString counted(int count, const QString &singular, const QString &plural)
 }
 } // namespace
 
-ContactsFile readContactsFile(const QString &path)
+Outcome<QList<VCardContact>> readContactsFile(const QString &path)
 {
     VCardFilter filter;
     Outcome<QByteArray> read = readInput(path, MaxFileBytes, [&filter](QByteArrayView chunk) {
@@ -58,9 +58,9 @@ ContactsFile readContactsFile(const QString &path)
         if (reason == systemErrorText(EFBIG))
             reason += QStringLiteral(" (Kelbo en garde %1 Mio au plus, photos non comprises)")
                           .arg(MaxFileBytes >> 20);
-        return {false, {}, reason};
+        return Outcome<QList<VCardContact>>::failure(reason);
     }
-    return {true, readVCards(filter.takeKept()), QString()};
+    return Outcome<QList<VCardContact>>::success(readVCards(filter.takeKept()));
 }
 
 QString nameList(const QStringList &names)
