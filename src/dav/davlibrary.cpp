@@ -25,7 +25,7 @@ DavAccountCheck addAccount(const DavAccount &account, const QString &password,
         check.error = found.error;
         return check;
     }
-    const SecretResult stored = storePassword(accountKey(account), account.user, password);
+    const Outcome<> stored = storePassword(accountKey(account), account.user, password);
     if (!stored.ok) {
         check.error = stored.error;
         return check;
@@ -38,7 +38,7 @@ DavAccountCheck addAccount(const DavAccount &account, const QString &password,
 
 QString forgetPassword(const DavAccount &account)
 {
-    const SecretResult cleared = clearPassword(accountKey(account), account.user);
+    const Outcome<> cleared = clearPassword(accountKey(account), account.user);
     return cleared.ok ? QString() : cleared.error;
 }
 
@@ -47,13 +47,13 @@ DavCardFetch fetchCards(const DavAccount &account, const QUrl &addressBook,
                         QDeadlineTimer deadline)
 {
     ensureApplication();
-    const SecretResult password = lookupPassword(accountKey(account), account.user);
+    const Outcome<QString> password = lookupPassword(accountKey(account), account.user);
     if (!password.ok) {
         DavCardFetch refused;
         refused.error = password.error;
         return refused;
     }
-    DavClient client(account.url, account.user, password.secret, deadline);
+    DavClient client(account.url, account.user, password.value, deadline);
     return fetchChangedCards(client, addressBook, known, remembered);
 }
 
@@ -62,14 +62,14 @@ DavPublication publish(const DavAccount &account, const EntryTable &birthdays,
                        const DavCollectionState &published, QDeadlineTimer deadline)
 {
     ensureApplication();
-    const SecretResult password = lookupPassword(accountKey(account), account.user);
+    const Outcome<QString> password = lookupPassword(accountKey(account), account.user);
     if (!password.ok) {
         DavPublication refused;
         refused.error = password.error;
         refused.state = published;
         return refused;
     }
-    DavClient client(account.url, account.user, password.secret, deadline);
+    DavClient client(account.url, account.user, password.value, deadline);
     const QList<CalendarResource> resources =
         splitCalendar(exportICalendar(birthdays, appointments, stamp));
     return publishResources(client, account.calendar, resources, published);
