@@ -304,16 +304,16 @@ int addAccount(const QString &text, const std::optional<QString> &user, bool pas
     const DavOperations *dav = davLibrary();
     if (!dav)
         return Failure;
-    const DavAccountCheck check =
+    const Outcome<DavCollections> check =
         dav->addAccount(account, *password, QDeadlineTimer(SyncTimeoutMs));
     if (!check.ok) {
         print(stderr, QStringLiteral("Compte non ajouté : %1.\n").arg(check.error));
         return Failure;
     }
-    account.addressBooks = check.addressBooks;
+    account.addressBooks = check.value.addressBooks;
     // The calendar Kelbo publishes to is the one the user named; a server's other calendars are
     // only shown.
-    if (check.calendars.contains(account.url))
+    if (check.value.calendars.contains(account.url))
         account.calendar = account.url;
 
     // The file as it is now, another command having perhaps changed it meanwhile.
@@ -342,7 +342,7 @@ int addAccount(const QString &text, const std::optional<QString> &user, bool pas
         dav->forgetPassword(*replaced);
     print(stdout, QStringLiteral("Compte ajouté : "));
     printAccount(account);
-    for (const QUrl &calendar : check.calendars) {
+    for (const QUrl &calendar : check.value.calendars) {
         if (calendar != account.calendar)
             print(stdout, QStringLiteral("  calendrier trouvé (pour y publier, ajoutez-le par son "
                                          "adresse) : %1\n")

@@ -14,26 +14,18 @@ QString accountKey(const DavAccount &account)
     return account.url.toString(QUrl::FullyEncoded);
 }
 
-DavAccountCheck addAccount(const DavAccount &account, const QString &password,
-                           QDeadlineTimer deadline)
+Outcome<DavCollections> addAccount(const DavAccount &account, const QString &password,
+                                   QDeadlineTimer deadline)
 {
     ensureApplication();
-    DavAccountCheck check;
     DavClient client(account.url, account.user, password, deadline);
-    const Discovery found = discoverCollections(client, account.url);
-    if (!found.ok) {
-        check.error = found.error;
-        return check;
-    }
+    const Outcome<DavCollections> found = discoverCollections(client, account.url);
+    if (!found.ok)
+        return found;
     const Outcome<> stored = storePassword(accountKey(account), account.user, password);
-    if (!stored.ok) {
-        check.error = stored.error;
-        return check;
-    }
-    check.ok = true;
-    check.addressBooks = found.addressBooks;
-    check.calendars = found.calendars;
-    return check;
+    if (!stored.ok)
+        return Outcome<DavCollections>::failure(stored.error);
+    return found;
 }
 
 QString forgetPassword(const DavAccount &account)
