@@ -31,10 +31,10 @@ Found propfind(DavClient &client, const QUrl &url, int depth)
     const HttpReply reply = client.xml("PROPFIND", url, depth, PropfindKinds);
     if (!reply.ok)
         return {reply.error, {}, {}, reply.status};
-    const Multistatus answer = readMultistatus(reply.body);
+    const Outcome<Multistatus> answer = readMultistatus(reply.body);
     if (!answer.ok)
         return {answer.error, {}, {}, reply.status};
-    return {{}, answer.resources, reply.url, reply.status};
+    return {{}, answer.value.resources, reply.url, reply.status};
 }
 
 // The resource of answer that is url itself (depth 0 gives that one only, but a server may name

@@ -156,13 +156,13 @@ DavPublication publishResources(DavClient &client, const QUrl &calendarUrl,
         publication.passwordRefused = listed.status == 401;
         return publication;
     }
-    const Multistatus list = readMultistatus(listed.body);
+    const Outcome<Multistatus> list = readMultistatus(listed.body);
     if (!list.ok) {
         publication.error = list.error;
         return publication;
     }
     QMap<QString, QString> onServer;
-    for (const DavResource &resource : list.resources) {
+    for (const DavResource &resource : list.value.resources) {
         if (resource.status == 200 && !resource.collection)
             onServer.insert(listed.url.resolved(QUrl(resource.href)).path(QUrl::FullyDecoded),
                             resource.etag);

@@ -154,11 +154,11 @@ private slots:
         QFETCH(QList<DavResource>, expected);
         QFETCH(QString, syncToken);
 
-        const Multistatus read = readMultistatus(xml);
+        const Outcome<Multistatus> read = readMultistatus(xml);
         QVERIFY2(read.ok, qPrintable(read.error));
-        QCOMPARE(read.resources.size(), expected.size());
+        QCOMPARE(read.value.resources.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            const DavResource &got = read.resources.at(i);
+            const DavResource &got = read.value.resources.at(i);
             const DavResource &want = expected.at(i);
             QCOMPARE(got.href, want.href);
             QCOMPARE(got.status, want.status);
@@ -173,7 +173,7 @@ private slots:
             QCOMPARE(got.calendarHomes, want.calendarHomes);
             QCOMPARE(got.displayName, want.displayName);
         }
-        QCOMPARE(read.syncToken, syncToken);
+        QCOMPARE(read.value.syncToken, syncToken);
     }
 
     // What a broken or hostile server may send is refused with a French reason, never read in
@@ -207,9 +207,9 @@ private slots:
     void refusedAnswers()
     {
         QFETCH(QByteArray, xml);
-        const Multistatus read = readMultistatus(xml);
+        const Outcome<Multistatus> read = readMultistatus(xml);
         QVERIFY(!read.ok);
-        QVERIFY(read.resources.isEmpty());
+        QVERIFY(read.value.resources.isEmpty());
         QVERIFY(read.error.startsWith(QStringLiteral("réponse du serveur illisible")));
     }
 
