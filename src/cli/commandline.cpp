@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
 
+#include "advancecommand.h"
 #include "contactsave.h"
 #include "data/datastore.h"
 #include "davcommands.h"
@@ -26,6 +27,7 @@ QString helpText()
         "                    [--waybar [--days N] [--date AAAA-MM-JJ]]\n"
         "                    [--import FICHIER.vcf [--dry-run]]\n"
         "                    [--export-ics [FICHIER.ics]] [--sync] [--help] [--version]\n"
+        "       kelbo --advance [off | JOURS]\n"
         "       kelbo --account-add URL [--user NOM] [--password-stdin]\n"
         "       kelbo --account-list | --account-remove URL\n"
         "\n"
@@ -54,6 +56,11 @@ QString helpText()
         "  --password-stdin     avec --account-add : lit le mot de passe sur l'entrée standard\n"
         "  --account-list       affiche les comptes\n"
         "  --account-remove URL retire un compte et son mot de passe\n"
+        "  --advance [off | JOURS]\n"
+        "                       prévient aussi quelques jours avant un anniversaire ou un\n"
+        "                       rendez-vous : JOURS, de un à trois nombres de 1 à 30 séparés\n"
+        "                       par des virgules (7,1 : une semaine et la veille) ; off\n"
+        "                       l'arrête ; sans valeur, affiche le réglage\n"
         "  --help               affiche cette aide\n"
         "  --version            affiche la version\n");
 }
@@ -205,6 +212,7 @@ std::optional<int> runMode(const QStringList &args)
     bool accountList = false;
     std::optional<QString> accountToRemove;
     bool sync = false;
+    std::optional<std::optional<QString>> advance;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -256,6 +264,20 @@ std::optional<int> runMode(const QStringList &args)
             accountList = true;
         } else if (arg == QLatin1String("--sync")) {
             sync = true;
+        } else if (arg == QLatin1String("--advance") ||
+                   arg.startsWith(QLatin1String("--advance="))) {
+            // The leads may come in one word ("7,1") or several ("7, 1").
+            std::optional<QString> value;
+            if (arg.startsWith(QLatin1String("--advance="))) {
+                value = arg.mid(10);
+            } else {
+                QStringList words;
+                while (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
+                    words.append(args.at(++i));
+                if (!words.isEmpty())
+                    value = words.join(u' ');
+            }
+            advance = value;
         } else if (arg == QLatin1String("--dry-run")) {
             dryRun = true;
         } else if (arg == QLatin1String("--export-ics")) {
@@ -294,10 +316,11 @@ std::optional<int> runMode(const QStringList &args)
             QStringLiteral("--user et --password-stdin ne s'emploient qu'avec --account-add."));
     if (int(listing) + int(waybar) + int(importPath.has_value()) + int(exportPath.has_value()) +
             int(accountToAdd.has_value()) + int(accountList) + int(accountToRemove.has_value()) +
-            int(sync) >
+            int(sync) + int(advance.has_value()) >
         1)
-        return usageError(QStringLiteral("--list, --waybar, --import, --export-ics, --sync et les "
-                                         "options --account-* ne s'emploient pas ensemble."));
+        return usageError(QStringLiteral("--list, --waybar, --import, --export-ics, --sync, "
+                                         "--advance et les options --account-* ne s'emploient pas "
+                                         "ensemble."));
     if (listing)
         return list(date, lookAhead.value_or(DefaultLookAhead),
                     json ? ListFormat::Json : ListFormat::Text);
@@ -315,6 +338,8 @@ std::optional<int> runMode(const QStringList &args)
         return removeAccount(*accountToRemove);
     if (sync)
         return syncAccounts();
+    if (advance)
+        return advanceCommand(*advance);
     return std::nullopt;
 }
 } // namespace

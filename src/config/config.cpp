@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -63,7 +64,8 @@ QLineEdit *Config::RecordView::box(EntryProblem::Field field) const
 Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_state(state), m_messages(messages), m_clock(clock)
+      m_state(state), m_messages(messages), m_clock(clock),
+      m_advancePath(advanceSettingPath(state.store.path()))
 {
     // A dialog to screen readers, not the "filler" of a plain widget; its name is its title.
     setAccessibleRole(this, QAccessible::Dialog);
@@ -154,6 +156,8 @@ Config::Config(KelboState &state, Messages &messages, const Clock &clock, QWidge
     setMode(Mode::Browsing);
 
     connect(HScroll3, &QScrollBar::valueChanged, this, &Config::HScroll3_Change);
+    Text10->setMaxLength(32);
+    connect(Check3, &QCheckBox::toggled, this, &Config::advanceTicked);
     connect(Command5, &QPushButton::clicked, this, &Config::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &Config::Command6_Click);
     connect(SSTab1, &QTabWidget::currentChanged, this, &Config::keepAddTab);
@@ -172,6 +176,15 @@ void Config::reloadTables()
     m_birthdayTable.clear();
     m_appointmentTable.clear();
     m_loaded.reset();
+    const AdvanceSettingFile advance = readAdvanceSetting(m_advancePath);
+    m_advance = advance.setting;
+    if (!advance.ok)
+        m_messages.inform(this,
+                          QStringLiteral("Impossible de lire le réglage %1 : %2. Kelbo ne prévient "
+                                         "pas à l'avance tant qu'il n'est pas enregistré de "
+                                         "nouveau.")
+                              .arg(QDir::toNativeSeparators(m_advancePath), advance.error),
+                          QMessageBox::Warning);
     // A missing file is a first run: empty tables, and the settings the program holds. A file
     // gone since the main window read it shows what it held; a save writes it back, and asks
     // first if the file has come back meanwhile.
@@ -208,6 +221,9 @@ void Config::FillEditor()
     Label1->setText(QString::number(delay));
     Check1->setChecked(m_state.settings.ShowAtStartup == 1 && delay > 0);
     Check2->setChecked(m_state.settings.Active == 0);
+    Text10->setText(advanceDaysText(m_advance.days));
+    Check3->setChecked(m_advance.enabled);
+    advanceTicked(m_advance.enabled);
     fillView(m_birthdays);
     fillView(m_appointments);
 }
@@ -506,9 +522,48 @@ void Config::HScroll3_Change(int position)
     Check1->setChecked(position > 0);
 }
 
+// The days before are typed only while the notices are on; a first tick finds the default
+// leads.
+void Config::advanceTicked(bool ticked)
+{
+    Text10->setEnabled(ticked);
+    if (ticked && Text10->text().trimmed().isEmpty())
+        Text10->setText(advanceDaysText(AdvanceSetting::defaultDays()));
+}
+
+// Writes the advance notices' setting to its own file when the window changed it; false, with
+// the reason told, when it cannot be written.
+bool Config::saveAdvance(const AdvanceSetting &wanted)
+{
+    if (wanted == m_advance)
+        return true;
+    const Outcome<> written = writeAdvanceSetting(m_advancePath, wanted);
+    if (!written.ok) {
+        m_messages.inform(this,
+                          QStringLiteral("Impossible d'enregistrer le réglage %1 : %2")
+                              .arg(QDir::toNativeSeparators(m_advancePath), written.error),
+                          QMessageBox::Warning);
+        return false;
+    }
+    m_advance = wanted;
+    return true;
+}
+
 void Config::Command5_Click()
 {
+    // Leads nobody can be told by are refused before anything is asked or written.
+    const std::optional<QList<int>> days = parseAdvanceDays(Text10->text());
+    if (Check3->isChecked() && !days) {
+        SSTab1->setCurrentIndex(0);
+        m_messages.inform(this, QStringLiteral("Veuillez entrer ") + AdvanceDaysRule);
+        Text10->setFocus(Qt::OtherFocusReason);
+        Text10->selectAll();
+        return;
+    }
     if (!m_messages.ask(this, QStringLiteral("Etes-vous sur de vouloir enregistrer ?")))
+        return;
+    // The setting goes first, to a file of its own: when it cannot be written, nothing is.
+    if (!saveAdvance(AdvanceSetting{Check3->isChecked(), days.value_or(m_advance.days)}))
         return;
     Settings settings = m_state.settings;
     // What the window shows is what gets written, even for a delay the bar had to bring

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "data/advancesetting.h"
 #include "data/entrytable.h"
 #include "data/state.h"
 
@@ -25,11 +26,12 @@ class QPushButton;
 class QScrollBar;
 class QTabWidget;
 
-// The configuration window: browses and edits both tables and the start-up options, and writes
-// the data file. Every opening is a new window that reloads the tables from the file into tables
-// of its own, so edits that are not saved are dropped when it closes, and nothing else (a pass of
-// the main window) can change what it edits. The settings it shows come from the shared state,
-// which changes only when a save succeeds. It deletes itself once closed.
+// The configuration window: browses and edits both tables, the start-up options and the advance
+// notices, and writes the data file (and the advance notices' own file beside it). Every opening is
+// a new window that reloads the tables from the file into tables of its own, so edits that are not
+// saved are dropped when it closes, and nothing else (a pass of the main window) can change what it
+// edits. The settings it shows come from the shared state, which changes only when a save succeeds.
+// It deletes itself once closed.
 class Config : public QWidget
 {
     Q_OBJECT
@@ -158,6 +160,8 @@ private:
     void keepAddTab();
 
     void HScroll3_Change(int position);
+    void advanceTicked(bool ticked);
+    bool saveAdvance(const AdvanceSetting &wanted);
     void Command5_Click();
     void Command6_Click();
 
@@ -168,6 +172,10 @@ private:
     EntryTable m_appointmentTable;
     // The data file's bytes as loaded, or none when there was no file.
     std::optional<QByteArray> m_loaded;
+    // The advance notices' setting as loaded from its own file: a save writes that file only
+    // when the window changes it.
+    QString m_advancePath;
+    AdvanceSetting m_advance;
     bool m_saveAllowed = true;
     bool m_placed = false;
     double m_scale = 1.0;
@@ -194,6 +202,10 @@ private:
     QLabel *Label2;       // "secondes aprés le démarrage"
     QLabel *Label11;      // "Information :"
     QLabel *Label9;       // the warning not to edit the data file by hand
+    QGroupBox *Frame5;    // "Préavis"
+    QCheckBox *Check3;    // "Prévenir aussi à l'avance"
+    QLineEdit *Text10;    // the days before, "7, 1"
+    QLabel *Label12;      // "jours avant"
 
     // Tab "Anniv à souhaiter" (m_birthdays).
     QGroupBox *Frame4;     // "Date à fêter"

@@ -29,8 +29,10 @@ namespace
 // today's font.
 constexpr double BigTextRatio = 13.5 / 8.25;
 
-// The window's client area, in twips.
-constexpr QSize ClientTwips(5175, 3735);
+// The window's client area, in twips: the tab control, and the buttons below it.
+constexpr int TabHeightTwips = 4155;
+constexpr int ButtonsTopTwips = 120 + TabHeightTwips + 45;
+constexpr QSize ClientTwips(5175, ButtonsTopTwips + 375 + 120);
 
 // A horizontal bar that the keyboard can move: Qt's scroll bars take the right arrow key back,
 // these step forward with it. Its focus is drawn (FocusScrollBar).
@@ -79,13 +81,13 @@ template <typename W> W *Config::make(QWidget *parent, const char *name, QRect t
 
 void Config::buildWindow()
 {
-    SSTab1 = make<QTabWidget>(this, "SSTab1", {120, 120, 4935, 3075});
+    SSTab1 = make<QTabWidget>(this, "SSTab1", {120, 120, 4935, TabHeightTwips});
     SSTab1->addTab(buildOptionsTab(), QStringLiteral("Options"));
     SSTab1->addTab(buildBirthdayTab(), QStringLiteral("Anniv à souhaiter"));
     SSTab1->addTab(buildAppointmentTab(), QStringLiteral("Rendez-Vous"));
     SSTab1->setCurrentIndex(0);
 
-    Label10 = plainLabel(make<QLabel>(this, "Label10", {120, 3240, 1455, 375}),
+    Label10 = plainLabel(make<QLabel>(this, "Label10", {120, ButtonsTopTwips, 1455, 375}),
                          QStringLiteral("Kelbo"), Qt::AlignHCenter);
     QFont serif = font();
     serif.setFamily(QStringLiteral("Serif"));
@@ -96,9 +98,9 @@ void Config::buildWindow()
     // Dark red, and dark blue below: on a dark palette, lighter tints of them.
     keepTextReadable(Label10, QColor(0x80, 0, 0));
 
-    Command6 = withText(make<QPushButton>(this, "Command6", {1680, 3240, 1815, 375}),
+    Command6 = withText(make<QPushButton>(this, "Command6", {1680, ButtonsTopTwips, 1815, 375}),
                         QStringLiteral("Quitter sans enregistrer"));
-    Command5 = withText(make<QPushButton>(this, "Command5", {3600, 3240, 1455, 375}),
+    Command5 = withText(make<QPushButton>(this, "Command5", {3600, ButtonsTopTwips, 1455, 375}),
                         QStringLiteral("Enregistrer config"));
 
     compte = new QMenu(this);
@@ -146,6 +148,14 @@ QWidget *Config::buildOptionsTab()
     Label9->setFont(bold);
     Label9->setWordWrap(true);
     Label9->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    // Below the start-up options, in their style: the advance notices.
+    Frame5 = make<QGroupBox>(page, "Frame5", {120, 2880, 3015, 975});
+    Frame5->setTitle(QStringLiteral("Préavis"));
+    Check3 = withText(make<QCheckBox>(Frame5, "Check3", {240, 270, 2535, 255}), AdvanceCaption);
+    Text10 = make<QLineEdit>(Frame5, "Text10", {240, 600, 855, 285});
+    Label12 = plainLabel(make<QLabel>(Frame5, "Label12", {1200, 630, 1575, 255}),
+                         QStringLiteral("jours avant"));
     return page;
 }
 
@@ -246,6 +256,10 @@ void Config::scaleWindow()
         {Label6, {}},
         {Label9, {}},
         {Label11, {}},
+        {Frame5, {}},
+        {Check3, {}},
+        {Label12, {}},
+        {Text10, QStringLiteral("30, 14, 7")},
         {Command1, {}},
         {Command2, {}},
         {Command3, {}},
@@ -316,6 +330,12 @@ void Config::describeControls()
                       QStringLiteral("Durée d'affichage de la fenêtre au démarrage, de 0 à 59 "
                                      "secondes"));
     Label1->setAccessibleDescription(QStringLiteral("Délai au démarrage en secondes"));
+    setAccessibleText(Check3, Check3->text(),
+                      QStringLiteral("Coché, Kelbo prévient aussi quelques jours avant un "
+                                     "anniversaire ou un rendez-vous"));
+    Label12->setBuddy(Text10);
+    setAccessibleText(Text10, QStringLiteral("Jours avant"),
+                      QStringLiteral("Combien de jours avant prévenir : ") + AdvanceDaysRule);
 
     Label5->setBuddy(Text2);
     Label6->setBuddy(Text4);

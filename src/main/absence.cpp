@@ -14,7 +14,7 @@ Absence::Absence(const QString &path, const QString &fallbackPath)
 {
 }
 
-void Absence::passMade(const QByteArray &fileContents, const QDate &today)
+void Absence::passMade(const QByteArray &fileContents, const QDate &today, const QList<int> &leads)
 {
     m_text.clear();
     m_birthday = false;
@@ -29,7 +29,7 @@ void Absence::passMade(const QByteArray &fileContents, const QDate &today)
         last = m_recorded;
     if (last == today)
         return;
-    const MissedDays missed = missedDays(fileContents, today, last);
+    const MissedDays missed = missedDays(fileContents, today, last, leads);
     if (missed.lines.isEmpty()) {
         record(today);
         return;

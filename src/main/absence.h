@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 // The message of what fell while no pass ran, "Pendant votre absence", told once. It rests on the
@@ -22,9 +23,10 @@ public:
                      const QString &fallbackPath = lastPassFallbackPath());
 
     // A pass on today read fileContents: what fell since the day of the last pass, if anything,
-    // waits to be shown. The day is read afresh at every pass, so that a message another Kelbo
+    // waits to be shown, with the dates to come whose advance notice (leads days before them)
+    // fell meanwhile. The day is read afresh at every pass, so that a message another Kelbo
     // sharing the home has already shown is not shown again.
-    void passMade(const QByteArray &fileContents, const QDate &today);
+    void passMade(const QByteArray &fileContents, const QDate &today, const QList<int> &leads = {});
 
     // The message waiting, one line per birthday or appointment; empty when nothing waits.
     QString text() const { return m_text; }

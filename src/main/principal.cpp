@@ -320,11 +320,15 @@ void Principal::refreshLists()
     if (file.read() || file.state == DataReading::State::Gone) {
         const ScanResult result = ScanReminders(file.bytes, today, m_state.settings);
         unread = result.unreadLines;
-        if (file.read())
+        if (file.read()) {
+            m_upcoming.passMade(file.bytes, today);
             noteAbsence(file.bytes, today);
+        }
         applyScan(result, today, Pass::Full);
         if (file.state == DataReading::State::Gone)
             reportGone(file.path);
+        if (m_trayStarted)
+            announceUpcoming();
     } else {
         m_tray.setTip(m_state.TrayTip);
         // Nothing read: a first display with the settings of a first run.
@@ -416,14 +420,16 @@ void Principal::applyScan(const ScanResult &result, const QDate &today, Pass pas
     }
 }
 
-// Tells what waited for the end of the start: what fell since the last pass, then today's lines.
+// Tells what waited for the end of the start: what fell since the last pass, today's lines, then
+// what comes a few days ahead.
 void Principal::announce()
 {
     announceAbsence();
-    if (m_notice.isEmpty())
-        return;
-    m_announcer.tell(TodayKey, QStringLiteral("Kelbo"), m_notice, m_noticePicture);
-    m_notice.clear();
+    if (!m_notice.isEmpty()) {
+        m_announcer.tell(TodayKey, QStringLiteral("Kelbo"), m_notice, m_noticePicture);
+        m_notice.clear();
+    }
+    announceUpcoming();
 }
 
 void Principal::tell(const QString &text)
@@ -459,7 +465,7 @@ void Principal::showInWindow(const QString &key, const QString &title, const QSt
 // today's, the first pass's message waits for the end of the start.
 void Principal::noteAbsence(const QByteArray &fileContents, const QDate &today)
 {
-    m_absence.passMade(fileContents, today);
+    m_absence.passMade(fileContents, today, m_upcoming.leads());
     reportStateProblem();
     if (m_trayStarted)
         announceAbsence();
@@ -490,6 +496,19 @@ void Principal::announceAbsence()
                          m_absence.shown(day);
                          reportStateProblem();
                      });
+}
+
+// One message, "Kelbo : à venir", with a line for each date a lead ahead; once it is shown its
+// dates are recorded as told.
+void Principal::announceUpcoming()
+{
+    if (m_upcoming.text().isEmpty())
+        return;
+    const QDate day = m_upcoming.day();
+    const QSet<AdvanceTold> told = m_upcoming.waiting();
+    m_announcer.tell(QStringLiteral("upcoming"), UpcomingNotice::Title, m_upcoming.text(),
+                     m_upcoming.birthday() ? CandlePicture : GiftPicture,
+                     [this, day, told] { m_upcoming.shown(day, told); });
 }
 
 // Midnight has passed, or the machine woke up on a later day: yesterday's candle goes out and a
@@ -538,8 +557,11 @@ void Principal::dataFileChanged()
         Timer1->stop();
         m_tray.rest();
     }
+    m_upcoming.passMade(file.bytes, today);
     noteAbsence(file.bytes, today);
     applyScan(result, today, Pass::FileChanged);
+    if (m_trayStarted)
+        announceUpcoming();
     reportAccess(store.access(), QString());
 }
 

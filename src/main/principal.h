@@ -5,6 +5,7 @@
 #include "announcements.h"
 #include "announcer.h"
 #include "conflictcopies.h"
+#include "upcoming.h"
 
 #include <QWidget>
 
@@ -109,6 +110,7 @@ private:
     void showInWindow(const QString &key, const QString &title, const QString &text);
     void noteAbsence(const QByteArray &fileContents, const QDate &today);
     void announceAbsence();
+    void announceUpcoming();
     void reportStateProblem();
     void newDay();
     void dataFileChanged();
@@ -164,6 +166,7 @@ private:
     QDate m_tuneDay;                   // the day of the pass that last met a birthday of today
     Announcer m_announcer;             // what is told besides the lists, and how
     Absence m_absence;                 // what fell while no pass ran, told once
+    UpcomingNotice m_upcoming;         // what comes a few days ahead, for whoever asked for it
     QString m_notice;                  // today's lines waiting for the end of the start
     QString m_noticePicture;
     QString m_accessReported; // what was said about the data file's access, said only once

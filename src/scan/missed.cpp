@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "missed.h"
 
+#include "advance.h"
 #include "calendar.h"
 #include "data/parser.h"
 #include "scan.h"
@@ -21,22 +22,24 @@ struct Lines {
 class Collector : public DataFileVisitor
 {
 public:
-    // The missed days run from first to last, both included.
-    Collector(const QDate &first, const QDate &last)
-        : m_first(first), m_last(last), m_days(size_t(2 * (first.daysTo(last) + 1)))
+    // The missed days run from first to last, both included; ahead gathers the dates still to
+    // come whose advance notice fell on one of them.
+    Collector(const QDate &first, const QDate &last, AheadLines &ahead)
+        : m_first(first), m_last(last), m_days(size_t(2 * (first.daysTo(last) + 1))), m_ahead(ahead)
     {
     }
 
     MissedDays result() const
     {
         MissedDays missed;
-        missed.birthday = m_birthday;
+        missed.birthday = m_birthday || m_ahead.birthday();
         QStringList lines;
         qsizetype all = 0;
         for (const Lines &day : m_days) {
             all += day.kept.size() + day.more;
             lines += day.kept.first(qMin(day.kept.size(), MaxListLines - lines.size()));
         }
+        m_ahead.appendTo(lines, all);
         missed.lines = shownLines(lines, all - lines.size());
         return missed;
     }
@@ -49,6 +52,7 @@ private:
         const auto record = datedRecord(raw);
         if (!record)
             return;
+        m_ahead.add(section, *record);
         if (section == Section::Birthdays) {
             if (const auto day = fallsOn(0, *record)) {
                 m_birthday = true;
@@ -98,11 +102,29 @@ private:
     QDate m_first;
     QDate m_last;
     std::vector<Lines> m_days; // two per day, the birthdays then the appointments
+    AheadLines &m_ahead;
     bool m_birthday = false;
 };
+
+// The days from today of the dates still to come whose advance notice, leads days before them,
+// fell from first to today's eve: those today's own notice does not tell (a lead of leads), and
+// not today's, which today's lines tell.
+QList<int> aheadOfMissedDays(const QDate &first, const QDate &today, const QList<int> &leads)
+{
+    const qint64 missed = first.daysTo(today);
+    QList<int> days;
+    for (const int lead : leads) {
+        for (qint64 day = qMax(qint64(1), lead - missed); day < lead; ++day) {
+            if (!leads.contains(int(day)) && !days.contains(int(day)))
+                days.append(int(day));
+        }
+    }
+    return days;
+}
 } // namespace
 
-MissedDays missedDays(const QByteArray &fileContents, const QDate &today, const QDate &lastPass)
+MissedDays missedDays(const QByteArray &fileContents, const QDate &today, const QDate &lastPass,
+                      const QList<int> &leads)
 {
     if (!lastPass.isValid() || !today.isValid())
         return {};
@@ -110,7 +132,8 @@ MissedDays missedDays(const QByteArray &fileContents, const QDate &today, const 
     const QDate last = today.addDays(-1);
     if (first > last)
         return {};
-    Collector collector(first, last);
+    AheadLines ahead(today, aheadOfMissedDays(first, today, leads));
+    Collector collector(first, last, ahead);
     readDataBytes(fileContents, collector);
     return collector.result();
 }

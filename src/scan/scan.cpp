@@ -9,6 +9,30 @@ namespace
 // The tray's tooltip names an appointment when 0 <= distance < TipWindow.
 constexpr int TipWindow = DefaultLookAhead + 1;
 
+QString appointmentLine(int distance, QStringView text)
+{
+    if (distance == 0)
+        return QStringLiteral("Aujourd'hui dernier jour pour : ") + text.toString();
+    return QStringLiteral("Plus que ") + QString::number(distance) +
+           QStringLiteral(" jours pour : ") + text.toString();
+}
+
+QString birthdayLine(int distance, const QString &name, std::optional<qint64> age)
+{
+    if (distance == 0) {
+        if (!age)
+            return QStringLiteral("C'est l'anniversaire ") + name +
+                   QStringLiteral(" aujourd'hui !");
+        return QStringLiteral("C'est l'anniversaire de ") + name + QStringLiteral(" pour ses ") +
+               QString::number(*age) + QStringLiteral(" ans");
+    }
+    const QString ahead = QStringLiteral("Dans ") + QString::number(distance);
+    if (!age)
+        return ahead + QStringLiteral(" jours, on fetera l'anniversaire de ") + name;
+    return ahead + QStringLiteral(" jours, on fetera les ") + QString::number(*age) +
+           QStringLiteral(" ans de ") + name;
+}
+
 class Pass : public DataFileVisitor
 {
 public:
@@ -80,50 +104,12 @@ private:
         }
     }
 
-    static QString appointmentLine(int distance, QStringView text)
-    {
-        if (distance == 0)
-            return QStringLiteral("Aujourd'hui dernier jour pour : ") + text.toString();
-        return QStringLiteral("Plus que ") + QString::number(distance) +
-               QStringLiteral(" jours pour : ") + text.toString();
-    }
-
-    static QString birthdayLine(int distance, const QString &name, std::optional<qint64> age)
-    {
-        if (distance == 0) {
-            if (!age)
-                return QStringLiteral("C'est l'anniversaire ") + name +
-                       QStringLiteral(" aujourd'hui !");
-            return QStringLiteral("C'est l'anniversaire de ") + name +
-                   QStringLiteral(" pour ses ") + QString::number(*age) + QStringLiteral(" ans");
-        }
-        const QString ahead = QStringLiteral("Dans ") + QString::number(distance);
-        if (!age)
-            return ahead + QStringLiteral(" jours, on fetera l'anniversaire de ") + name;
-        return ahead + QStringLiteral(" jours, on fetera les ") + QString::number(*age) +
-               QStringLiteral(" ans de ") + name;
-    }
-
     void addBirthday(const DatedRecord &r)
     {
-        const auto distance = daysToNextOccurrence(m_today, int(r.month), int(r.day));
+        const auto distance = daysToReminder(Section::Birthdays, r, m_today);
         if (!distance || *distance >= m_window)
             return;
-        const auto make = [&] {
-            const QDate date = m_todayDate.addDays(*distance);
-            // The lines of today tell the age for any year but 0, those to come for a year of 1
-            // or more. A year after today's is no year of birth (a slip of the keyboard): no age.
-            const bool known =
-                (*distance == 0 ? r.year != 0 : r.year >= 1) && r.year <= m_today.year;
-            const auto age = known ? std::optional<qint64>(date.year() - r.year) : std::nullopt;
-            const QString name = r.name.toString();
-            return Reminder{.kind = Reminder::Kind::Birthday,
-                            .name = name,
-                            .date = date,
-                            .days = *distance,
-                            .age = age,
-                            .line = birthdayLine(*distance, name, age)};
-        };
+        const auto make = [&] { return reminderOf(Section::Birthdays, r, m_todayDate, *distance); };
         if (*distance == 0) {
             m_result.birthdayToday = true;
             keep(m_result.List2, m_result.List2Reminders, m_result.List2More, 0, make);
@@ -132,30 +118,18 @@ private:
         }
     }
 
-    // An appointment counts in its own year (today's or one of the two next, as far as the lists
-    // may look); one without a year (0) comes back every year. The tooltip names the last
-    // appointment of today, or else the last one ahead, wherever it stands in the file: its line
-    // is written once the pass is over.
+    // The tooltip names the last appointment of today, or else the last one ahead, wherever it
+    // stands in the file: its line is written once the pass is over.
     void addAppointment(const DatedRecord &r)
     {
-        std::optional<int> distance;
-        if (r.year == 0)
-            distance = daysToNextOccurrence(m_today, int(r.month), int(r.day));
-        else if (r.year >= m_today.year && r.year <= m_today.year + 2)
-            distance = daysToDate(m_today, int(r.year), int(r.month), int(r.day));
+        const auto distance = daysToReminder(Section::Appointments, r, m_today);
         if (!distance || *distance >= m_window)
             return;
-        const auto line = [&] { return appointmentLine(*distance, r.name); };
-        keep(m_result.List3, m_result.List3Reminders, m_result.List3More, *distance, [&] {
-            return Reminder{.kind = Reminder::Kind::Appointment,
-                            .name = r.name.toString(),
-                            .date = m_todayDate.addDays(*distance),
-                            .days = *distance,
-                            .age = std::nullopt,
-                            .line = line()};
-        });
+        keep(m_result.List3, m_result.List3Reminders, m_result.List3More, *distance,
+             [&] { return reminderOf(Section::Appointments, r, m_todayDate, *distance); });
         if (*distance == 0) {
-            keep(m_result.appointmentsToday, m_result.appointmentsTodayMore, line);
+            keep(m_result.appointmentsToday, m_result.appointmentsTodayMore,
+                 [&] { return appointmentLine(0, r.name); });
             m_result.appointmentToday = true;
             m_tip = {0, r.name};
         } else if (!m_result.appointmentToday && *distance < TipWindow) {
@@ -186,6 +160,41 @@ std::optional<DatedRecord> datedRecord(const RawRecord &raw)
     if (!d || !m || !y || *d < 1 || *d > 31 || *m < 1 || *m > 12)
         return std::nullopt;
     return DatedRecord{*d, *m, *y, raw.name};
+}
+
+std::optional<int> daysToReminder(Section section, const DatedRecord &record, const YearDay &today)
+{
+    const int month = int(record.month);
+    const int day = int(record.day);
+    if (section == Section::Birthdays || record.year == 0)
+        return daysToNextOccurrence(today, month, day);
+    if (record.year < today.year || record.year > today.year + 2)
+        return std::nullopt;
+    return daysToDate(today, int(record.year), month, day);
+}
+
+Reminder reminderOf(Section section, const DatedRecord &record, const QDate &today, int days)
+{
+    const QDate date = today.addDays(days);
+    const QString name = record.name.toString();
+    if (section == Section::Appointments)
+        return Reminder{.kind = Reminder::Kind::Appointment,
+                        .name = name,
+                        .date = date,
+                        .days = days,
+                        .age = std::nullopt,
+                        .line = appointmentLine(days, record.name)};
+    // The lines of today tell the age for any year but 0, those to come for a year of 1 or more.
+    // A year after today's is no year of birth (a slip of the keyboard): no age.
+    const bool known =
+        (days == 0 ? record.year != 0 : record.year >= 1) && record.year <= today.year();
+    const auto age = known ? std::optional<qint64>(date.year() - record.year) : std::nullopt;
+    return Reminder{.kind = Reminder::Kind::Birthday,
+                    .name = name,
+                    .date = date,
+                    .days = days,
+                    .age = age,
+                    .line = birthdayLine(days, name, age)};
 }
 
 ScanResult ScanReminders(const QByteArray &fileContents, const QDate &today,

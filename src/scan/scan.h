@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "calendar.h"
 #include "data/parser.h"
 #include "data/state.h"
 
@@ -80,6 +81,17 @@ struct DatedRecord {
 // The record's date, or nothing when it cannot name one: a value that is not a number, a month
 // outside 1 to 12, a day outside 1 to 31.
 std::optional<DatedRecord> datedRecord(const RawRecord &raw);
+
+// The days from today to the day the lists announce the record on, 0 for today: a birthday, or
+// an appointment without a year (0), at its next occurrence, which may fall in the next year; an
+// appointment with a year in that year only, today's or one of the two next. 29 February of a
+// common year falls on 1 March. Nothing for an appointment already past or further ahead.
+std::optional<int> daysToReminder(Section section, const DatedRecord &record, const YearDay &today);
+
+// The record as the lists tell it, days days from today (daysToReminder): its line ("Dans 3
+// jours, on fetera les 56 ans de Marie", "Plus que 3 jours pour : Dentiste", and today's lines)
+// and the age reached on that day.
+Reminder reminderOf(Section section, const DatedRecord &record, const QDate &today, int days);
 
 // The reminder pass: reads the data file's bytes item by item and computes, for today, the three
 // lists, the tooltip and the alerts. Records that cannot name a date (a value that is not a

@@ -416,6 +416,8 @@ def main(argv):
         ("check box", "Désactiver Kelbo"),
         ("check box", "Visible au démarrage pendant"),
         ("scroll bar", "Délai au démarrage en secondes"),
+        ("check box", "Prévenir aussi à l'avance"),
+        ("text", "Jours avant"),
         ("text", "Nom"),
         ("text", "Jour"),
         ("text", "Mois"),

@@ -94,8 +94,10 @@ kelbo_focus()
     [[ "$("$python" "$here/focused_control.py" 2>/dev/null)" == "$1" ]]
 }
 
-# Shown at the start for 5 seconds.
-birthday_file 5 >"$data"
+# Shown at the start for 45 seconds: the whole test runs during the start-up display, so that its
+# end (the window going into the tray) never falls between the second start and the look at what
+# has the keyboard, however slow the machine.
+birthday_file 45 >"$data"
 
 step "a user types in another window"
 kx_spawn "$work/typist.log" "$python" "$here/typing_window.py" "$typist" "$(typed_file)"

@@ -146,14 +146,30 @@ private slots:
             << true << QStringList{"--waybar", "--json"} << "--json ne s'emploie qu'avec --list.";
         QTest::newRow("waybar with --list")
             << true << QStringList{"--list", "--waybar"}
-            << "--list, --waybar, --import, --export-ics, --sync et les options --account-* ne "
-               "s'emploient pas ensemble.";
+            << "--list, --waybar, --import, --export-ics, --sync, --advance et les options "
+               "--account-* ne s'emploient pas ensemble.";
         QTest::newRow("sync with --waybar")
             << true << QStringList{"--waybar", "--sync"}
-            << "--list, --waybar, --import, --export-ics, --sync et les options --account-* ne "
-               "s'emploient pas ensemble.";
+            << "--list, --waybar, --import, --export-ics, --sync, --advance et les options "
+               "--account-* ne s'emploient pas ensemble.";
         QTest::newRow("no data file for the bar")
             << false << QStringList{"--waybar"} << "Aucun fichier de données trouvé : ";
+        const QString advance = QStringLiteral(
+            "Valeur invalide pour --advance : « %1 ». Attendu : off, ou un à trois nombres de "
+            "jours de 1 à 30, séparés par des virgules (7, 1 par exemple).");
+        QTest::newRow("advance 0") << true << QStringList{"--advance", "0"} << advance.arg("0");
+        QTest::newRow("advance 31")
+            << true << QStringList{"--advance", "7,31"} << advance.arg("7,31");
+        QTest::newRow("advance abc")
+            << true << QStringList{"--advance", "abc"} << advance.arg("abc");
+        QTest::newRow("advance, four numbers")
+            << true << QStringList{"--advance", "14,", "7,", "3,", "1"}
+            << advance.arg("14, 7, 3, 1");
+        QTest::newRow("advance, empty") << true << QStringList{"--advance="} << advance.arg("");
+        QTest::newRow("advance with --list")
+            << true << QStringList{"--advance", "7", "--list"}
+            << "--list, --waybar, --import, --export-ics, --sync, --advance et les options "
+               "--account-* ne s'emploient pas ensemble.";
     }
 
     void errors()
@@ -172,6 +188,77 @@ private slots:
         if (!withFile)
             QVERIFY2(run.err.contains(config.filePath(QStringLiteral("kelbo/Kelbconf.ini"))),
                      qPrintable(run.err));
+    }
+
+    // kelbo --advance prints the setting and sets it in its own file, private, beside the data
+    // file: the data file stays byte for byte as it was and the listing for scripts gains
+    // nothing. A refused value writes nothing.
+    void advanceSetting()
+    {
+        QTemporaryDir config;
+        install(config, QStringLiteral("example.ini"));
+        const QString data = config.filePath(QStringLiteral("kelbo/Kelbconf.ini"));
+        const QString file = config.filePath(QStringLiteral("kelbo/kelbo-advance.ini"));
+        const QByteArray before = contents(data);
+        const QStringList json{"--list", "--json", "--date", "2026-03-12"};
+        const QString listing = kelbo(config, json).out;
+        const auto advance = [&](const QStringList &args, const QString &out) {
+            const Run run = kelbo(config, QStringList{"--advance"} + args);
+            QCOMPARE(run.err, QString());
+            QCOMPARE(run.out, out + u'\n');
+            QCOMPARE(run.status, 0);
+        };
+        const QString off = QStringLiteral("Prévenir aussi à l'avance : non");
+        const QString week = QStringLiteral("Prévenir aussi à l'avance : 7, 1 jours avant");
+
+        advance({}, off);
+        advance({"off"}, off);
+        QVERIFY2(!QFileInfo::exists(file), "a setting that does not change wrote a file");
+        advance({"1,", "7"}, week);
+        struct stat info {
+        };
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        advance({}, week);
+        const Run equals = kelbo(config, {QStringLiteral("--advance=1")});
+        QCOMPARE(equals.out, QStringLiteral("Prévenir aussi à l'avance : 1 jour avant\n"));
+        advance({"30, 14 ,3"}, QStringLiteral("Prévenir aussi à l'avance : 30, 14, 3 jours avant"));
+        // Off, the leads are kept for the day the notices are turned on again.
+        advance({"off"}, off);
+        QVERIFY(contents(file).contains("days=30,14,3\n"));
+        QVERIFY(contents(file).contains("enabled=false\n"));
+
+        const Run refused = kelbo(config, {QStringLiteral("--advance"), QStringLiteral("31")});
+        QCOMPARE(refused.status, 2);
+        QVERIFY(contents(file).contains("days=30,14,3\n"));
+        advance({"7,1"}, week);
+        QCOMPARE(contents(data), before);
+        QCOMPARE(kelbo(config, json).out, listing);
+        QCOMPARE(QDir(config.filePath(QStringLiteral("kelbo"))).entryList(QDir::Files),
+                 (QStringList{"Kelbconf.ini", "kelbo-advance.ini"}));
+    }
+
+    // A setting's file that cannot be read is said, with status 1; setting it anew replaces it.
+    void advanceSettingUnreadable()
+    {
+        QTemporaryDir config;
+        const QString file = config.filePath(QStringLiteral("kelbo/kelbo-advance.ini"));
+        writeFile(file, "[advance]\nenabled=true\ndays=99\n");
+        Run run = kelbo(config, {QStringLiteral("--advance")});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("Impossible de lire le réglage ") + file +
+                                    QStringLiteral(" : jours invalides : « 99 »")),
+                 qPrintable(run.err));
+        run = kelbo(config, {QStringLiteral("--advance"), QStringLiteral("2")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("Prévenir aussi à l'avance : 2 jours avant\n"));
+        // A folder where the file goes: the reason, status 1.
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file));
+        run = kelbo(config, {QStringLiteral("--advance"), QStringLiteral("2")});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("Impossible d'enregistrer le réglage ") + file),
+                 qPrintable(run.err));
     }
 
     // A data folder the user cannot search (made by root, say) hides a file that is there: the
@@ -295,6 +382,9 @@ private slots:
                                 << false << false;
         QTest::newRow("export") << true << QByteArray() << QStringList{"--export-ics"} << 0 << true
                                 << false;
+        // Setting the advance notices also asks a running Kelbo to make a pass.
+        QTest::newRow("advance") << false << QByteArray() << QStringList{"--advance", "7,1"} << 0
+                                 << false << false;
         // Without accounts nothing needs the network.
         QTest::newRow("sync without accounts")
             << true << QByteArray() << QStringList{"--sync"} << 1 << false << false;

@@ -196,6 +196,78 @@ private slots:
         QCOMPARE(missed.birthday, birthday);
     }
 
+    // With advance notices on, a date still to come whose notice fell on a missed day is told,
+    // worded as the lists word it from today; not when today's own notice or today's lines tell
+    // it, nor when its notice fell on the day of the last pass or later.
+    void missedNotices_data()
+    {
+        QTest::addColumn<QDate>("lastPass");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QList<int>>("leads");
+        QTest::addColumn<QStringList>("birthdays");
+        QTest::addColumn<QStringList>("appointments");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("birthday");
+        const QStringList none;
+        const QDate march4(2026, 3, 4);
+        // Seen from 12 March: Marie in 3 days (her week-before notice fell on 8 March), Paul in 7
+        // and Jean in 1 (today's own notices), Léa in 13 (her notice is still to come), Vu on 11
+        // March (missed itself), the Dentist in 2 (notice on 7 March).
+        const QStringList birthdays{"15|03|1970|Marie", "19|03|1990|Paul", "13|03| 0 |Jean",
+                                    "25|03|1990|Léa", "11|03|1990|Vu"};
+        const QStringList appointments{"14|03|2026|Dentiste", "14|03|2027|L'an prochain"};
+        QTest::newRow("off a week, notices off")
+            << march4 << Today << QList<int>{} << birthdays << appointments
+            << QStringList{"Le 11/03, c'était l'anniversaire de Vu pour ses 36 ans"} << true;
+        QTest::newRow("off a week, a week before and the day before")
+            << march4 << Today << QList<int>{7, 1} << birthdays << appointments
+            << QStringList{"Le 11/03, c'était l'anniversaire de Vu pour ses 36 ans",
+                           "Plus que 2 jours pour : Dentiste",
+                           "Dans 3 jours, on fetera les 56 ans de Marie"}
+            << true;
+        QTest::newRow("two notices missed for one date: one line")
+            << march4 << Today << QList<int>{7, 5} << QStringList{"15|03|1970|Marie"} << none
+            << QStringList{"Dans 3 jours, on fetera les 56 ans de Marie"} << true;
+        QTest::newRow("appointments only")
+            << march4 << Today << QList<int>{7} << none << appointments
+            << QStringList{"Plus que 2 jours pour : Dentiste"} << false;
+        // Marie's notice fell on 8 March, the day of the last pass: that pass told it.
+        QTest::newRow("the notice fell on the day of the last pass")
+            << QDate(2026, 3, 8) << Today << QList<int>{7} << QStringList{"15|03|1970|Marie"}
+            << none << none << false;
+        QTest::newRow("the notice fell the day after the last pass")
+            << QDate(2026, 3, 7) << Today << QList<int>{7} << QStringList{"15|03|1970|Marie"}
+            << none << QStringList{"Dans 3 jours, on fetera les 56 ans de Marie"} << true;
+        QTest::newRow("yesterday's pass: nothing missed")
+            << Today.addDays(-1) << Today << QList<int>{7, 1} << birthdays << appointments << none
+            << false;
+        QTest::newRow("a first run: nothing")
+            << QDate() << Today << QList<int>{7, 1} << birthdays << appointments << none << false;
+        // Off from 20 to 28 December: the week-before notice of 2 January fell on 26 December.
+        QTest::newRow("across a year end")
+            << QDate(2026, 12, 20) << QDate(2026, 12, 29) << QList<int>{7}
+            << QStringList{"02|01|1990|Nouvel an"}
+            << QStringList{"02|01|2027|Voeux", "02|01|2026|Vieux"}
+            << QStringList{"Dans 4 jours, on fetera les 37 ans de Nouvel an",
+                           "Plus que 4 jours pour : Voeux"}
+            << true;
+    }
+
+    void missedNotices()
+    {
+        QFETCH(QDate, lastPass);
+        QFETCH(QList<int>, leads);
+        QFETCH(QStringList, birthdays);
+        QFETCH(QStringList, appointments);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, birthday);
+        QFETCH(QDate, today);
+        const MissedDays missed =
+            missedDays(dataFile(birthdays, appointments), today, lastPass, leads);
+        QCOMPARE(missed.lines, lines);
+        QCOMPARE(missed.birthday, birthday);
+    }
+
     void lastPassPath_data()
     {
         QTest::addColumn<QByteArray>("stateHome"); // null: not set

@@ -163,6 +163,13 @@ private slots:
             << "Durée d'affichage de la fenêtre au démarrage, de 0 à 59 secondes";
         QTest::newRow("delay in figures") << "Label1" << QAccessible::StaticText << "5"
                                           << "Délai au démarrage en secondes";
+        QTest::newRow("advance notices")
+            << "Check3" << QAccessible::CheckBox << "Prévenir aussi à l'avance"
+            << "Coché, Kelbo prévient aussi quelques jours avant un anniversaire ou un rendez-vous";
+        QTest::newRow("days before")
+            << "Text10" << QAccessible::EditableText << "Jours avant"
+            << "Combien de jours avant prévenir : un à trois nombres de jours de 1 à 30, séparés "
+               "par des virgules (7, 1 par exemple)";
         // Birthdays.
         QTest::newRow("birthday frame") << "Frame4" << QAccessible::Grouping << "Date à fêter"
                                         << "";

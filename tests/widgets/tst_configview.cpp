@@ -319,6 +319,12 @@ private slots:
                                  << "Kelbo";
         QTest::newRow("Label11") << "Label11"
                                  << "Information :";
+        QTest::newRow("Frame5") << "Frame5"
+                                << "Préavis";
+        QTest::newRow("Check3") << "Check3"
+                                << "Prévenir aussi à l'avance";
+        QTest::newRow("Label12") << "Label12"
+                                 << "jours avant";
         QTest::newRow("Command1") << "Command1"
                                   << "Ajouter";
         QTest::newRow("Command2") << "Command2"
@@ -383,11 +389,11 @@ private slots:
         }
         names.sort();
         QCOMPARE(names.join(u' '),
-                 QStringLiteral("Check1 Check2 Command1 Command2 Command3 Command4 Command5 "
-                                "Command6 Frame1 Frame2 Frame3 Frame4 HScroll1 HScroll2 HScroll3 "
-                                "Image1 Image2 Label1 Label10 Label11 Label2 Label3 Label4 Label5 "
-                                "Label6 Label9 Line1 Line2 SSTab1 Text1 Text2 Text3 Text4 Text5 "
-                                "Text7 Text8 Text9"));
+                 QStringLiteral("Check1 Check2 Check3 Command1 Command2 Command3 Command4 "
+                                "Command5 Command6 Frame1 Frame2 Frame3 Frame4 Frame5 HScroll1 "
+                                "HScroll2 HScroll3 Image1 Image2 Label1 Label10 Label11 Label12 "
+                                "Label2 Label3 Label4 Label5 Label6 Label9 Line1 Line2 SSTab1 "
+                                "Text1 Text10 Text2 Text3 Text4 Text5 Text7 Text8 Text9"));
 
         for (QWidget *w : std::as_const(controls)) {
             const QByteArray name = w->objectName().toLatin1();
@@ -416,7 +422,7 @@ private slots:
         }
         const QTabBar *bar = h.tabs()->tabBar();
         QVERIFY(bar->sizeHint().width() <= h.tabs()->width());
-        QVERIFY(qAbs(double(h.window->width()) / h.window->height() - 5175.0 / 3735) < 0.01);
+        QVERIFY(qAbs(double(h.window->width()) / h.window->height() - 5175.0 / 4815) < 0.01);
         // The controls on a tab are placed from the tab control's corner, at the window's scale.
         const double pixelsPerTwip = double(h.window->width()) / 5175;
         const QPoint frame = h.child("Frame4")->mapTo(h.tabs(), QPoint());

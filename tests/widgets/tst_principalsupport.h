@@ -4,6 +4,7 @@
 // Shared by the main window's tests: the window with stand-ins for the date, the sounds, the
 // message boxes, the tray's presence and the notifications, and ways to read what it shows.
 
+#include "data/advancetold.h"
 #include "data/lastpass.h"
 #include "data/soundswitch.h"
 #include "data/state.h"
@@ -48,8 +49,8 @@
 // The wait for a tray, shortened from its 30 seconds.
 inline constexpr int GraceMs = 300;
 
-// Each test starts without Kelbo's folder, and without the day of a last pass; a test may have
-// left a plain file where the folder goes.
+// Each test starts without Kelbo's folder, and without the day of a last pass nor the advance
+// notices told; a test may have left a plain file where the folder goes.
 inline void removeKelboFolder()
 {
     QFile::remove(kelboFolder());
@@ -58,6 +59,8 @@ inline void removeKelboFolder()
     QFile::remove(lastPassFallbackPath());
     QFile::remove(ToldConflictCopies::defaultPath());
     QFile::remove(ToldConflictCopies::defaultFallbackPath());
+    QFile::remove(advanceToldPath());
+    QFile::remove(advanceToldFallbackPath());
 }
 
 // Makes a fixture the data file; a delay of 0 or more replaces its start-up delay (0).
