@@ -101,8 +101,8 @@ int main()
         const long faults = passFaults(bytes, today, &sink);
         const ScanResult result = ScanReminders(bytes, today);
         const double start = timePerCall([&] {
-            const ReadResult read = readDataFile(path);
-            sink += ScanReminders(read.bytes, today).List1.size();
+            const Outcome<QByteArray> read = readDataFile(path);
+            sink += ScanReminders(read.value, today).List1.size();
         });
         std::printf(
             "%10lld %10lld %11.1f %15.1f %12ld %12lld %16.1f %19.1f\n",

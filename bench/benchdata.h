@@ -2,7 +2,7 @@
 #pragma once
 
 #include "data/datafile.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 
 #include <array>
 #include <QDate>

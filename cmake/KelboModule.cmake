@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Kelbo's own libraries that are loaded, never linked: the desktop program (kelbo-gui), the sound
-# system (kelbo-sound) and the iCalendar export (kelbo-ics). They all live in Kelbo's private
-# library folder, KELBO_MODULE_DIR from the folder of the kelbo executable, the same in the build
-# tree as once installed; each exports its one entry point only (ENTRY, the C function that its
-# header declares with KELBO_MODULE, modules/loader.h), so the copies of the static libraries
-# inside it stay private to it. Kelbo's data folder (KELBO_DATA_DIR, the birthday tune that the
+# system (kelbo-sound), the iCalendar export (kelbo-ics) and the accounts' network side
+# (kelbo-dav). They all live in Kelbo's private library folder, KELBO_MODULE_DIR from the folder of
+# the kelbo executable, the same in the build tree as once installed, together with the sound
+# player kelbo-play (src/sound), the one program that loads kelbo-sound. Each exports its one
+# entry point only (ENTRY, the C function that its header declares with KELBO_MODULE,
+# modules/loader.h), so the copies of the static libraries inside it stay private to it. Kelbo's data folder (KELBO_DATA_DIR, the birthday tune that the
 # sound system plays) is found the same way.
 #
 # kelbo_add_module(NAME SOURCES... ENTRY FUNCTION [LIBRARIES LIBS...])

@@ -28,18 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const Multistatus read = readMultistatus(bytes);
+    const Outcome<Multistatus> read = readMultistatus(bytes);
     FUZZ_CHECK(read.ok != !read.error.isEmpty());
     if (!read.ok)
-        FUZZ_CHECK(read.resources.isEmpty() && read.syncToken.isEmpty());
-    for (const DavResource &resource : read.resources) {
+        FUZZ_CHECK(read.value.resources.isEmpty() && read.value.syncToken.isEmpty());
+    for (const DavResource &resource : read.value.resources) {
         FUZZ_CHECK(!resource.href.isEmpty());
         FUZZ_CHECK(resource.href == resource.href.trimmed());
     }
-    FUZZ_CHECK(weight(read) <= 3 * bytes.size() + 16);
+    FUZZ_CHECK(weight(read.value) <= 3 * bytes.size() + 16);
 
-    const Multistatus again = readMultistatus(bytes);
-    FUZZ_CHECK(again.ok == read.ok && again.resources == read.resources &&
-               again.syncToken == read.syncToken);
+    const Outcome<Multistatus> again = readMultistatus(bytes);
+    FUZZ_CHECK(again.ok == read.ok && again.value.resources == read.value.resources &&
+               again.value.syncToken == read.value.syncToken);
     return 0;
 }

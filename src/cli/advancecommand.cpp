@@ -2,7 +2,7 @@
 #include "advancecommand.h"
 
 #include "data/advancesetting.h"
-#include "data/paths.h"
+#include "files/paths.h"
 #include "instance/reloadrequest.h"
 #include "output.h"
 
@@ -39,7 +39,7 @@ int advanceCommand(const std::optional<QString> &value)
         // today's notice comes at once.
         ReloadRequest running(kelboFolder());
         running.ask();
-        const SaveResult written = writeAdvanceSetting(path, *wanted);
+        const Outcome<> written = writeAdvanceSetting(path, *wanted);
         if (!written.ok) {
             print(stderr, QStringLiteral("Impossible d'enregistrer le réglage %1 : %2.\n")
                               .arg(path, written.error));

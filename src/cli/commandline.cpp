@@ -4,10 +4,10 @@
 #include "advancecommand.h"
 #include "contactsave.h"
 #include "data/datastore.h"
-#include "data/privatefile.h"
 #include "davcommands.h"
 #include "exchange/icsentry.h"
 #include "exchange/vcardimport.h"
+#include "files/privatefile.h"
 #include "modules/loader.h"
 #include "output.h"
 #include "scan/listing.h"
@@ -132,7 +132,7 @@ std::optional<int> lookAheadOf(const QString &value)
 
 int importVCards(const QString &path, bool dryRun)
 {
-    const ContactsFile read = readContactsFile(path);
+    const Outcome<QList<VCardContact>> read = readContactsFile(path);
     if (!read.ok) {
         print(stderr, QStringLiteral("Impossible de lire le fichier %1 : %2\n")
                           .arg(path == StandardInput ? QStringLiteral("(entrée standard)") : path,
@@ -141,7 +141,7 @@ int importVCards(const QString &path, bool dryRun)
     }
     ImportOutcome outcome;
     const int status =
-        saveContacts(read.contacts, dryRun,
+        saveContacts(read.value, dryRun,
                      QStringLiteral("La fenêtre de configuration de Kelbo est ouverte : "
                                     "fermez-la d'abord, puis relancez l'import."),
                      &outcome);
@@ -185,7 +185,7 @@ int exportCalendar(const QString &path)
     if (path.isEmpty()) {
         writeBytes(stdout, calendar);
     } else {
-        const SaveResult saved = writeOutputFile(path, calendar);
+        const Outcome<> saved = writeOutputFile(path, calendar);
         if (!saved.ok) {
             print(
                 stderr,

@@ -4,7 +4,9 @@
 #include <optional>
 #include <QStringList>
 
-// Runs the command-line modes (--list, --waybar, --import, --export-ics, --advance, --help,
-// --version) without any window. Gives the exit status when args asked for one of them, nothing
-// when the windows should start.
+// Runs the command-line modes without any window: --list (with --json, --days, --date), --waybar,
+// --import (with --dry-run), --export-ics, --advance (to read or set the advance notices),
+// --account-add (with --user, --password-stdin), --account-remove, --account-list, --sync, --help
+// and --version. Gives the exit status when args asked for one of them, nothing when the windows
+// should start.
 std::optional<int> runCommandLine(const QStringList &args);

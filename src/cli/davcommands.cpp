@@ -57,18 +57,18 @@ const DavOperations *davLibrary()
 
 std::optional<QList<DavAccount>> readAccounts()
 {
-    const AccountsFile file = readAccountsFile(accountsFilePath());
+    const Outcome<QList<DavAccount>> file = readAccountsFile(accountsFilePath());
     if (!file.ok) {
         print(stderr, QStringLiteral("Impossible de lire le fichier %1 : %2\n")
                           .arg(accountsFilePath(), file.error));
         return std::nullopt;
     }
-    return file.accounts;
+    return file.value;
 }
 
 bool saveAccounts(const QList<DavAccount> &accounts)
 {
-    const SaveResult saved = writeAccountsFile(accountsFilePath(), accounts);
+    const Outcome<> saved = writeAccountsFile(accountsFilePath(), accounts);
     if (!saved.ok)
         print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2\n")
                           .arg(accountsFilePath(), saved.error));
@@ -77,7 +77,7 @@ bool saveAccounts(const QList<DavAccount> &accounts)
 
 void saveState(const DavState &state)
 {
-    const SaveResult saved = writeDavState(davStateFilePath(), state);
+    const Outcome<> saved = writeDavState(davStateFilePath(), state);
     if (!saved.ok)
         print(stderr, QStringLiteral("Impossible d'enregistrer le fichier %1 : %2\n")
                           .arg(davStateFilePath(), saved.error));
@@ -304,16 +304,16 @@ int addAccount(const QString &text, const std::optional<QString> &user, bool pas
     const DavOperations *dav = davLibrary();
     if (!dav)
         return Failure;
-    const DavAccountCheck check =
+    const Outcome<DavCollections> check =
         dav->addAccount(account, *password, QDeadlineTimer(SyncTimeoutMs));
     if (!check.ok) {
         print(stderr, QStringLiteral("Compte non ajouté : %1.\n").arg(check.error));
         return Failure;
     }
-    account.addressBooks = check.addressBooks;
+    account.addressBooks = check.value.addressBooks;
     // The calendar Kelbo publishes to is the one the user named; a server's other calendars are
     // only shown.
-    if (check.calendars.contains(account.url))
+    if (check.value.calendars.contains(account.url))
         account.calendar = account.url;
 
     // The file as it is now, another command having perhaps changed it meanwhile.
@@ -342,7 +342,7 @@ int addAccount(const QString &text, const std::optional<QString> &user, bool pas
         dav->forgetPassword(*replaced);
     print(stdout, QStringLiteral("Compte ajouté : "));
     printAccount(account);
-    for (const QUrl &calendar : check.calendars) {
+    for (const QUrl &calendar : check.value.calendars) {
         if (calendar != account.calendar)
             print(stdout, QStringLiteral("  calendrier trouvé (pour y publier, ajoutez-le par son "
                                          "adresse) : %1\n")

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output.h"
 
-#include "data/systemerror.h"
+#include "files/systemerror.h"
 
 #include <cerrno>
 

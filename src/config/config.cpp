@@ -269,14 +269,14 @@ void Config::dropEvent(QDropEvent *event)
 // Merges the file's cards into the tables; nothing is written before "Enregistrer config".
 void Config::importContacts(const QString &path)
 {
-    const ContactsFile file = readContactsFile(path);
+    const Outcome<QList<VCardContact>> file = readContactsFile(path);
     if (!file.ok) {
         m_messages.inform(this, QStringLiteral("Impossible de lire le fichier : ") + file.error,
                           QMessageBox::Warning);
         return;
     }
     const ImportOutcome outcome =
-        mergeContacts(file.contacts, m_birthdayTable, m_appointmentTable, m_clock.today().year());
+        mergeContacts(file.value, m_birthdayTable, m_appointmentTable, m_clock.today().year());
     fillView(m_birthdays);
     fillView(m_appointments);
     m_messages.inform(this, importSummary(outcome), QMessageBox::Information);
@@ -537,7 +537,7 @@ bool Config::saveAdvance(const AdvanceSetting &wanted)
 {
     if (wanted == m_advance)
         return true;
-    const SaveResult written = writeAdvanceSetting(m_advancePath, wanted);
+    const Outcome<> written = writeAdvanceSetting(m_advancePath, wanted);
     if (!written.ok) {
         m_messages.inform(this,
                           QStringLiteral("Impossible d'enregistrer le réglage %1 : %2")

@@ -129,13 +129,13 @@ AdvanceSettingFile readAdvanceSetting(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return {true, {}, {}};
-    const ReadResult read = readDataFile(path, MaxBytes);
+    const Outcome<QByteArray> read = readDataFile(path, MaxBytes);
     if (!read.ok)
         return {false, {}, read.error};
-    return parseAdvanceSetting(read.bytes);
+    return parseAdvanceSetting(read.value);
 }
 
-SaveResult writeAdvanceSetting(const QString &path, const AdvanceSetting &setting)
+Outcome<> writeAdvanceSetting(const QString &path, const AdvanceSetting &setting)
 {
     removeLeftoverCopies(path);
     return writePrivateFile(path, advanceSettingBytes(setting));

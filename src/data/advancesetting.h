@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "paths.h"
-#include "privatefile.h"
+#include "files/paths.h"
+#include "files/privatefile.h"
 
 #include <optional>
 #include <QByteArray>
@@ -74,4 +74,4 @@ AdvanceSettingFile readAdvanceSetting(const QString &path);
 
 // Writes the setting at path through the checked private-file writer (0600): the new file replaces
 // the old one whole, whoever else writes it at the same moment.
-SaveResult writeAdvanceSetting(const QString &path, const AdvanceSetting &setting);
+Outcome<> writeAdvanceSetting(const QString &path, const AdvanceSetting &setting);

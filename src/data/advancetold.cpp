@@ -26,10 +26,10 @@ QString advanceToldFallbackPath()
 QSet<AdvanceTold> readAdvanceTold(const QString &path)
 {
     QSet<AdvanceTold> told;
-    const ReadResult file = readDataFile(path, MaxBytes);
+    const Outcome<QByteArray> file = readDataFile(path, MaxBytes);
     if (!file.ok)
         return told;
-    for (const QByteArray &line : file.bytes.split('\n')) {
+    for (const QByteArray &line : file.value.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() != 2)
             continue;
@@ -42,7 +42,7 @@ QSet<AdvanceTold> readAdvanceTold(const QString &path)
     return told;
 }
 
-SaveResult recordAdvanceTold(const QString &path, const QSet<AdvanceTold> &told, const QDate &today)
+Outcome<> recordAdvanceTold(const QString &path, const QSet<AdvanceTold> &told, const QDate &today)
 {
     removeLeftoverCopies(path);
     QList<AdvanceTold> kept;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "privatefile.h"
+#include "files/privatefile.h"
 
 #include <QDate>
 #include <QHash>
@@ -39,5 +39,4 @@ QSet<AdvanceTold> readAdvanceTold(const QString &path);
 // (writePrivateFile), private (0600) in a private folder, keeping only the dates from today on:
 // those before have nothing left to tell. Another Kelbo that writes at the same moment may lose
 // its own line, which then costs its notice being told twice, never lost.
-SaveResult recordAdvanceTold(const QString &path, const QSet<AdvanceTold> &told,
-                             const QDate &today);
+Outcome<> recordAdvanceTold(const QString &path, const QSet<AdvanceTold> &told, const QDate &today);

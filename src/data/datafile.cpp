@@ -10,7 +10,7 @@
 
 namespace
 {
-SaveResult failure(const QString &reason)
+Outcome<> failure(const QString &reason)
 {
     return {false, reason};
 }
@@ -134,8 +134,8 @@ QByteArray dataFileBytes(const SaveContents &contents)
         formatDataFile(contents.settings, contents.birthdays, contents.appointments));
 }
 
-SaveResult SaveDataFile(const QString &path, const Settings &settings, const EntryTable &birthdays,
-                        const EntryTable &appointments)
+Outcome<> SaveDataFile(const QString &path, const Settings &settings, const EntryTable &birthdays,
+                       const EntryTable &appointments)
 {
     const SaveContents contents = prepareForSaving(settings, birthdays, appointments);
     if (!contents.error.isEmpty())

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "entrytable.h"
-#include "privatefile.h"
+#include "files/privatefile.h"
 #include "settings.h"
 
 #include <QByteArray>
@@ -36,8 +36,8 @@ SaveContents prepareForSaving(const Settings &settings, const EntryTable &birthd
 // once the new one is completely written and synced to the disk; on failure it stays as it was.
 // A new file is private (0600); a replaced one keeps its mode and group, and its owner when the
 // save runs as root.
-SaveResult SaveDataFile(const QString &path, const Settings &settings, const EntryTable &birthdays,
-                        const EntryTable &appointments);
+Outcome<> SaveDataFile(const QString &path, const Settings &settings, const EntryTable &birthdays,
+                       const EntryTable &appointments);
 
 // The file's bytes for contents that prepareForSaving accepted.
 QByteArray dataFileBytes(const SaveContents &contents);

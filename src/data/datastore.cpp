@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "datastore.h"
 
-#include "paths.h"
-#include "systemerror.h"
-#include "writerlock.h"
+#include "files/paths.h"
+#include "files/systemerror.h"
+#include "files/writerlock.h"
 
 #include <cerrno>
 #include <QDir>
@@ -20,7 +20,7 @@ WriteOutcome outcome(WriteOutcome::Kind kind, const QString &error = QString())
     return {kind, error, std::nullopt};
 }
 
-WriteOutcome written(const SaveResult &result)
+WriteOutcome written(const Outcome<> &result)
 {
     return result.ok ? outcome(WriteOutcome::Kind::Written)
                      : outcome(WriteOutcome::Kind::Failed, result.error);
@@ -78,14 +78,14 @@ DataReading DataStore::look() const
         }
         return reading;
     }
-    const ReadResult file = readDataFile(reading.path);
+    const Outcome<QByteArray> file = readDataFile(reading.path);
     if (!file.ok) {
         reading.state = DataReading::State::Failed;
         reading.error = file.error;
         return reading;
     }
     reading.state = DataReading::State::Read;
-    reading.bytes = file.bytes;
+    reading.bytes = file.value;
     return reading;
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dataaccess.h"
 #include "datafile.h"
 #include "editortables.h"
-#include "privatefile.h"
+#include "files/dataaccess.h"
+#include "files/privatefile.h"
 
 #include <functional>
 #include <optional>

@@ -27,13 +27,13 @@ QString lastPassFallbackPath()
 
 QDate readLastPass(const QString &path)
 {
-    const ReadResult file = readDataFile(path, MaxBytes);
+    const Outcome<QByteArray> file = readDataFile(path, MaxBytes);
     if (!file.ok)
         return {};
-    return QDate::fromString(QString::fromLatin1(file.bytes.trimmed()), Qt::ISODate);
+    return QDate::fromString(QString::fromLatin1(file.value.trimmed()), Qt::ISODate);
 }
 
-SaveResult recordLastPass(const QString &path, const QDate &day)
+Outcome<> recordLastPass(const QString &path, const QDate &day)
 {
     removeLeftoverCopies(path);
     return writePrivateFile(path, day.toString(Qt::ISODate).toLatin1() + '\n');

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "privatefile.h"
+#include "files/privatefile.h"
 
 #include <QDate>
 #include <QString>
@@ -28,4 +28,4 @@ QDate readLastPass(const QString &path);
 // whole, so that neither a failure nor another Kelbo writing at the same moment ever leaves half a
 // file, and it is private (0600) in a private folder. New files that a killed write left beside it
 // are removed.
-SaveResult recordLastPass(const QString &path, const QDate &day);
+Outcome<> recordLastPass(const QString &path, const QDate &day);

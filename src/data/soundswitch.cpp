@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "soundswitch.h"
 
-#include "paths.h"
-#include "systemerror.h"
+#include "files/paths.h"
+#include "files/systemerror.h"
 
 #include <cerrno>
 #include <QFile>
 #include <QFileInfo>
 
-SaveResult installSoundSwitch(const QString &clipPath)
+Outcome<> installSoundSwitch(const QString &clipPath)
 {
     const QString path = soundSwitchPath();
     if (QFileInfo::exists(path))

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "privatefile.h"
+#include "files/privatefile.h"
 
 #include <QString>
 
 // Turns the birthday tune on for a new user: copies the clip at clipPath (a resource) to the
 // sound switch path, private, unless a switch file is already there.
-SaveResult installSoundSwitch(const QString &clipPath);
+Outcome<> installSoundSwitch(const QString &clipPath);

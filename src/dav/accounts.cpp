@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accounts.h"
 
-#include "data/paths.h"
+#include "files/paths.h"
 #include "urlpolicy.h"
 
 #include <QFileInfo>
@@ -109,17 +109,17 @@ QList<DavAccount> parseAccountsFile(const QByteArray &bytes)
     return accounts;
 }
 
-AccountsFile readAccountsFile(const QString &path)
+Outcome<QList<DavAccount>> readAccountsFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
-        return {true, {}, {}};
-    const ReadResult read = readDataFile(path, 1024 * 1024);
+        return Outcome<QList<DavAccount>>::success({});
+    const Outcome<QByteArray> read = readDataFile(path, 1024 * 1024);
     if (!read.ok)
-        return {false, {}, read.error};
-    return {true, parseAccountsFile(read.bytes), {}};
+        return Outcome<QList<DavAccount>>::failure(read.error);
+    return Outcome<QList<DavAccount>>::success(parseAccountsFile(read.value));
 }
 
-SaveResult writeAccountsFile(const QString &path, const QList<DavAccount> &accounts)
+Outcome<> writeAccountsFile(const QString &path, const QList<DavAccount> &accounts)
 {
     return writePrivateFile(path, accountsFileBytes(accounts));
 }

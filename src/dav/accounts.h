@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "data/privatefile.h"
+#include "files/outcome.h"
+#include "files/privatefile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,17 +32,11 @@ QByteArray accountsFileBytes(const QList<DavAccount> &accounts);
 // section without an url or with an address that is not absolute is left out.
 QList<DavAccount> parseAccountsFile(const QByteArray &bytes);
 
-struct AccountsFile {
-    bool ok = false;
-    QList<DavAccount> accounts;
-    QString error; // in French
-};
-
 // The accounts of the file at path; a missing file holds none.
-AccountsFile readAccountsFile(const QString &path);
+Outcome<QList<DavAccount>> readAccountsFile(const QString &path);
 
 // Writes the accounts at path through the checked private-file writer (0600).
-SaveResult writeAccountsFile(const QString &path, const QList<DavAccount> &accounts);
+Outcome<> writeAccountsFile(const QString &path, const QList<DavAccount> &accounts);
 
 // The account named url among accounts, -1 when none; addresses compare by their collectionKey,
 // so that "https://host/dav" and "https://host/dav/" name the same one.

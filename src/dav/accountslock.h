@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/filelock.h"
+
 #include <functional>
 #include <QString>
 
@@ -17,15 +19,12 @@ public:
     // Takes the lock, waiting up to waitMs for another holder to let it go; waiting is called
     // once when the lock is not free at once (to say so).
     AccountsLock(int waitMs, const std::function<void()> &waiting);
-    ~AccountsLock();
-    AccountsLock(const AccountsLock &) = delete;
-    AccountsLock &operator=(const AccountsLock &) = delete;
 
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_lock.held(); }
     // Why the lock is not held, in French.
     QString error() const { return m_error; }
 
 private:
-    int m_fd = -1;
+    FileLock m_lock;
     QString m_error;
 };

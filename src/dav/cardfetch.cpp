@@ -45,7 +45,7 @@ DavCardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
         fetch.passwordRefused = listed.status == 401;
         return fetch;
     }
-    const Multistatus list = readMultistatus(listed.body);
+    const Outcome<Multistatus> list = readMultistatus(listed.body);
     if (!list.ok) {
         fetch.error = list.error;
         return fetch;
@@ -53,7 +53,7 @@ DavCardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
     const QString own = addressBook.path(QUrl::FullyDecoded);
     QStringList wanted;
     QSet<QString> unchanged; // read only to learn what Kelbo made of them
-    for (const DavResource &card : list.resources) {
+    for (const DavResource &card : list.value.resources) {
         const QString path = pathOf(listed.url, card.href);
         if (card.status != 200 || card.collection || path == own || path + u'/' == own ||
             fetch.state.contains(path))
@@ -84,12 +84,12 @@ DavCardFetch fetchChangedCards(DavClient &client, const QUrl &addressBook,
             fetch.passwordRefused = read.status == 401;
             return fetch;
         }
-        const Multistatus cards = readMultistatus(read.body);
+        const Outcome<Multistatus> cards = readMultistatus(read.body);
         if (!cards.ok) {
             fetch.error = cards.error;
             return fetch;
         }
-        for (const DavResource &card : cards.resources) {
+        for (const DavResource &card : cards.value.resources) {
             const QString path = pathOf(read.url, card.href);
             if (card.status != 200 || card.data.isEmpty() || !asked.contains(path) ||
                 fetch.state.contains(path))

@@ -4,6 +4,7 @@
 #include "data/entrytable.h"
 #include "dav/accounts.h"
 #include "dav/davstate.h"
+#include "files/outcome.h"
 #include "modules/loader.h"
 
 #include <QByteArray>
@@ -18,10 +19,8 @@
 // every other start loads no network library. Its one entry point gives the operations below;
 // every text they give is French, and none of them touches the data file.
 
-// What kelbo --account-add learns about an account.
-struct DavAccountCheck {
-    bool ok = false;
-    QString error;
+// What kelbo --account-add learns about an account: its collections.
+struct DavCollections {
     QList<QUrl> addressBooks;
     QList<QUrl> calendars; // those that take events
 };
@@ -65,8 +64,8 @@ struct DavOperations {
     // Finds the account's address books and calendars (the address given, else RFC 6764's
     // discovery), which checks the password; once the server took it, stores the password in
     // the secret store. account.url is the address the user gave.
-    DavAccountCheck (*addAccount)(const DavAccount &account, const QString &password,
-                                  QDeadlineTimer deadline);
+    Outcome<DavCollections> (*addAccount)(const DavAccount &account, const QString &password,
+                                          QDeadlineTimer deadline);
     // Removes the account's password from the secret store; the reason when it cannot.
     QString (*forgetPassword)(const DavAccount &account);
     // The cards of addressBook that are not in known with the ETag they have on the server, and

@@ -14,31 +14,23 @@ QString accountKey(const DavAccount &account)
     return account.url.toString(QUrl::FullyEncoded);
 }
 
-DavAccountCheck addAccount(const DavAccount &account, const QString &password,
-                           QDeadlineTimer deadline)
+Outcome<DavCollections> addAccount(const DavAccount &account, const QString &password,
+                                   QDeadlineTimer deadline)
 {
     ensureApplication();
-    DavAccountCheck check;
     DavClient client(account.url, account.user, password, deadline);
-    const Discovery found = discoverCollections(client, account.url);
-    if (!found.ok) {
-        check.error = found.error;
-        return check;
-    }
-    const SecretResult stored = storePassword(accountKey(account), account.user, password);
-    if (!stored.ok) {
-        check.error = stored.error;
-        return check;
-    }
-    check.ok = true;
-    check.addressBooks = found.addressBooks;
-    check.calendars = found.calendars;
-    return check;
+    const Outcome<DavCollections> found = discoverCollections(client, account.url);
+    if (!found.ok)
+        return found;
+    const Outcome<> stored = storePassword(accountKey(account), account.user, password);
+    if (!stored.ok)
+        return Outcome<DavCollections>::failure(stored.error);
+    return found;
 }
 
 QString forgetPassword(const DavAccount &account)
 {
-    const SecretResult cleared = clearPassword(accountKey(account), account.user);
+    const Outcome<> cleared = clearPassword(accountKey(account), account.user);
     return cleared.ok ? QString() : cleared.error;
 }
 
@@ -47,13 +39,13 @@ DavCardFetch fetchCards(const DavAccount &account, const QUrl &addressBook,
                         QDeadlineTimer deadline)
 {
     ensureApplication();
-    const SecretResult password = lookupPassword(accountKey(account), account.user);
+    const Outcome<QString> password = lookupPassword(accountKey(account), account.user);
     if (!password.ok) {
         DavCardFetch refused;
         refused.error = password.error;
         return refused;
     }
-    DavClient client(account.url, account.user, password.secret, deadline);
+    DavClient client(account.url, account.user, password.value, deadline);
     return fetchChangedCards(client, addressBook, known, remembered);
 }
 
@@ -62,26 +54,17 @@ DavPublication publish(const DavAccount &account, const EntryTable &birthdays,
                        const DavCollectionState &published, QDeadlineTimer deadline)
 {
     ensureApplication();
-    DavPublication result;
-    result.state = published;
-    const SecretResult password = lookupPassword(accountKey(account), account.user);
+    const Outcome<QString> password = lookupPassword(accountKey(account), account.user);
     if (!password.ok) {
-        result.error = password.error;
-        return result;
+        DavPublication refused;
+        refused.error = password.error;
+        refused.state = published;
+        return refused;
     }
-    DavClient client(account.url, account.user, password.secret, deadline);
+    DavClient client(account.url, account.user, password.value, deadline);
     const QList<CalendarResource> resources =
         splitCalendar(exportICalendar(birthdays, appointments, stamp));
-    Publication done = publishResources(client, account.calendar, resources, published);
-    result.ok = done.ok;
-    result.error = done.error;
-    result.passwordRefused = done.passwordRefused;
-    result.created = done.created;
-    result.updated = done.updated;
-    result.unchanged = done.unchanged;
-    result.removed = done.removed;
-    result.state = std::move(done.state);
-    return result;
+    return publishResources(client, account.calendar, resources, published);
 }
 } // namespace
 

@@ -167,11 +167,11 @@ DavState readDavState(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return {};
-    const ReadResult read = readDataFile(path);
-    return read.ok ? parseDavState(read.bytes) : DavState();
+    const Outcome<QByteArray> read = readDataFile(path);
+    return read.ok ? parseDavState(read.value) : DavState();
 }
 
-SaveResult writeDavState(const QString &path, const DavState &state)
+Outcome<> writeDavState(const QString &path, const DavState &state)
 {
     return writePrivateFile(path, davStateBytes(state));
 }

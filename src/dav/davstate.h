@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "data/privatefile.h"
 #include "dav/accounts.h"
+#include "files/privatefile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -77,7 +77,7 @@ DavState parseDavState(const QByteArray &bytes);
 
 // The state in the file at path; nothing when it is missing or unreadable.
 DavState readDavState(const QString &path);
-SaveResult writeDavState(const QString &path, const DavState &state);
+Outcome<> writeDavState(const QString &path, const DavState &state);
 
 // Drops what the state keeps of the collections that none of accounts names any longer: a
 // collection two accounts name keeps its state until the last of them goes.

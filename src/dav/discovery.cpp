@@ -31,10 +31,10 @@ Found propfind(DavClient &client, const QUrl &url, int depth)
     const HttpReply reply = client.xml("PROPFIND", url, depth, PropfindKinds);
     if (!reply.ok)
         return {reply.error, {}, {}, reply.status};
-    const Multistatus answer = readMultistatus(reply.body);
+    const Outcome<Multistatus> answer = readMultistatus(reply.body);
     if (!answer.ok)
         return {answer.error, {}, {}, reply.status};
-    return {{}, answer.resources, reply.url, reply.status};
+    return {{}, answer.value.resources, reply.url, reply.status};
 }
 
 // The resource of answer that is url itself (depth 0 gives that one only, but a server may name
@@ -44,21 +44,21 @@ const DavResource *self(const Found &found)
     return found.resources.isEmpty() ? nullptr : &found.resources.first();
 }
 
-void addCollections(Discovery &discovery, const Found &found)
+void addCollections(DavCollections &collections, const Found &found)
 {
     for (const DavResource &resource : found.resources) {
         const QUrl url = normalisedCollectionUrl(found.url.resolved(QUrl(resource.href)));
-        if (resource.addressBook && !discovery.addressBooks.contains(url))
-            discovery.addressBooks.append(url);
-        if (resource.calendar && resource.events && !discovery.calendars.contains(url))
-            discovery.calendars.append(url);
+        if (resource.addressBook && !collections.addressBooks.contains(url))
+            collections.addressBooks.append(url);
+        if (resource.calendar && resource.events && !collections.calendars.contains(url))
+            collections.calendars.append(url);
     }
 }
 } // namespace
 
-Discovery discoverCollections(DavClient &client, const QUrl &url)
+Outcome<DavCollections> discoverCollections(DavClient &client, const QUrl &url)
 {
-    Discovery discovery;
+    Outcome<DavCollections> discovery;
     const Found given = propfind(client, url, 0);
     // A refused password, a server out of reach or a refused address ends here; an address that
     // is no WebDAV resource (a web site's root) may still lead to the well-known addresses.
@@ -74,7 +74,7 @@ Discovery discoverCollections(DavClient &client, const QUrl &url)
             discovery.error = QStringLiteral("ce calendrier ne prend pas d'événements");
             return discovery;
         }
-        addCollections(discovery, given);
+        addCollections(discovery.value, given);
         discovery.ok = true;
         return discovery;
     }
@@ -118,9 +118,9 @@ Discovery discoverCollections(DavClient &client, const QUrl &url)
             discovery.error = found.error;
             return discovery;
         }
-        addCollections(discovery, found);
+        addCollections(discovery.value, found);
     }
-    if (discovery.addressBooks.isEmpty() && discovery.calendars.isEmpty()) {
+    if (discovery.value.addressBooks.isEmpty() && discovery.value.calendars.isEmpty()) {
         discovery.error = QStringLiteral("aucun carnet d'adresses ni calendrier sur ce compte");
         return discovery;
     }

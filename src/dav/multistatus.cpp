@@ -21,7 +21,7 @@ class Reader
 public:
     explicit Reader(QByteArrayView xml) : m_xml(xml.toByteArray()) {}
 
-    Multistatus read()
+    Outcome<Multistatus> read()
     {
         Multistatus result;
         if (!nextElement() || !is(Dav, "multistatus"))
@@ -43,8 +43,7 @@ public:
             m_xml.readNext();
         if (m_xml.hasError())
             return failed();
-        result.ok = true;
-        return result;
+        return Outcome<Multistatus>::success(result);
     }
 
 private:
@@ -199,19 +198,18 @@ private:
         }
     }
 
-    Multistatus failed() const
+    static Outcome<Multistatus> failed()
     {
-        Multistatus result;
-        result.error = QStringLiteral("réponse du serveur illisible (ce n'est pas une réponse "
-                                      "WebDAV multistatus valable)");
-        return result;
+        return Outcome<Multistatus>::failure(
+            QStringLiteral("réponse du serveur illisible (ce n'est pas une réponse "
+                           "WebDAV multistatus valable)"));
     }
 
     QXmlStreamReader m_xml;
 };
 } // namespace
 
-Multistatus readMultistatus(QByteArrayView xml)
+Outcome<Multistatus> readMultistatus(QByteArrayView xml)
 {
     return Reader(xml).read();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/outcome.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -29,14 +31,13 @@ struct DavResource {
     friend bool operator==(const DavResource &, const DavResource &) = default;
 };
 
+// What a multistatus document holds.
 struct Multistatus {
-    bool ok = false;
     QList<DavResource> resources;
     QString syncToken;
-    QString error; // in French
 };
 
 // Reads a multistatus document. Refused with a French reason: text that is not well-formed XML,
 // a document type declaration (no entity of the server's is ever expanded), a root that is not
 // DAV:multistatus, a response without an href.
-Multistatus readMultistatus(QByteArrayView xml);
+Outcome<Multistatus> readMultistatus(QByteArrayView xml);

@@ -143,11 +143,11 @@ QString etagAfter(DavClient &client, const QUrl &target, const HttpReply &writte
 }
 } // namespace
 
-Publication publishResources(DavClient &client, const QUrl &calendarUrl,
-                             const QList<CalendarResource> &resources,
-                             const DavCollectionState &published)
+DavPublication publishResources(DavClient &client, const QUrl &calendarUrl,
+                                const QList<CalendarResource> &resources,
+                                const DavCollectionState &published)
 {
-    Publication publication;
+    DavPublication publication;
     publication.state = published;
     // The ETags on the server of the calendar's resources; only Kelbo's are looked at.
     const HttpReply listed = client.xml("PROPFIND", calendarUrl, 1, ListEvents);
@@ -156,13 +156,13 @@ Publication publishResources(DavClient &client, const QUrl &calendarUrl,
         publication.passwordRefused = listed.status == 401;
         return publication;
     }
-    const Multistatus list = readMultistatus(listed.body);
+    const Outcome<Multistatus> list = readMultistatus(listed.body);
     if (!list.ok) {
         publication.error = list.error;
         return publication;
     }
     QMap<QString, QString> onServer;
-    for (const DavResource &resource : list.resources) {
+    for (const DavResource &resource : list.value.resources) {
         if (resource.status == 200 && !resource.collection)
             onServer.insert(listed.url.resolved(QUrl(resource.href)).path(QUrl::FullyDecoded),
                             resource.etag);

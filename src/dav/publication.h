@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dav/daventry.h"
 #include "dav/davstate.h"
 #include "davclient.h"
 
@@ -19,17 +20,6 @@ struct CalendarResource {
 // The events of an exported calendar (exportICalendar), one resource per UID, in their order.
 QList<CalendarResource> splitCalendar(const QByteArray &calendar);
 
-struct Publication {
-    bool ok = false;
-    QString error;                // in French
-    bool passwordRefused = false; // the server refused the password (401)
-    int created = 0;
-    int updated = 0;
-    int unchanged = 0;
-    int removed = 0;
-    DavCollectionState state;
-};
-
 // Puts resources into the calendar at calendarUrl and removes from it the resources of published
 // that are not among them. A resource is written when it is new (If-None-Match: *), when its
 // events changed, or when its ETag on the server is no longer the one Kelbo left (a change made
@@ -39,6 +29,6 @@ struct Publication {
 // it is. A write refused with 412 reads the resource again and is tried once more, unless the
 // server already holds those events. No other resource of the calendar is read or written. The
 // state holds what was done also when a request fails part of the way.
-Publication publishResources(DavClient &client, const QUrl &calendarUrl,
-                             const QList<CalendarResource> &resources,
-                             const DavCollectionState &published);
+DavPublication publishResources(DavClient &client, const QUrl &calendarUrl,
+                                const QList<CalendarResource> &resources,
+                                const DavCollectionState &published);

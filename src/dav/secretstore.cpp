@@ -61,7 +61,7 @@ bool holdsPassword(const QByteArray &url, const QByteArray &user)
 }
 } // namespace
 
-SecretResult storePassword(const QString &url, const QString &user, const QString &password)
+Outcome<> storePassword(const QString &url, const QString &user, const QString &password)
 {
     GError *error = nullptr;
     const QByteArray label = QStringLiteral("Kelbo : %1 (%2)").arg(url, user).toUtf8();
@@ -70,15 +70,13 @@ SecretResult storePassword(const QString &url, const QString &user, const QStrin
                                                    nullptr, &error, "url", url.toUtf8().constData(),
                                                    "user", user.toUtf8().constData(), nullptr);
     if (!stored)
-        return {false,
-                {},
-                error ? reason(error)
-                      : QStringLiteral("le trousseau de secrets a "
-                                       "refusé le mot de passe")};
-    return {true, {}, {}};
+        return Outcome<>::failure(
+            error ? reason(error)
+                  : QStringLiteral("le trousseau de secrets a refusé le mot de passe"));
+    return Outcome<>::success();
 }
 
-SecretResult lookupPassword(const QString &url, const QString &user)
+Outcome<QString> lookupPassword(const QString &url, const QString &user)
 {
     GError *error = nullptr;
     const QByteArray urlBytes = url.toUtf8();
@@ -90,25 +88,24 @@ SecretResult lookupPassword(const QString &url, const QString &user)
         secret_password_lookup_sync(&accountSchema(), nullptr, &error, "url", urlBytes.constData(),
                                     "user", userBytes.constData(), nullptr);
     if (error)
-        return {false, {}, reason(error)};
+        return Outcome<QString>::failure(reason(error));
     if (!found && holdsPassword(urlBytes, userBytes))
-        return {false, {}, LockedStore};
+        return Outcome<QString>::failure(LockedStore);
     if (!found)
-        return {false,
-                {},
-                QStringLiteral("aucun mot de passe de ce compte dans le trousseau de secrets : "
-                               "ajoutez le compte à nouveau (kelbo --account-add)")};
-    SecretResult result{true, QString::fromUtf8(found), {}};
+        return Outcome<QString>::failure(
+            QStringLiteral("aucun mot de passe de ce compte dans le trousseau de secrets : "
+                           "ajoutez le compte à nouveau (kelbo --account-add)"));
+    const auto result = Outcome<QString>::success(QString::fromUtf8(found));
     secret_password_free(found);
     return result;
 }
 
-SecretResult clearPassword(const QString &url, const QString &user)
+Outcome<> clearPassword(const QString &url, const QString &user)
 {
     GError *error = nullptr;
     secret_password_clear_sync(&accountSchema(), nullptr, &error, "url", url.toUtf8().constData(),
                                "user", user.toUtf8().constData(), nullptr);
     if (error)
-        return {false, {}, reason(error)};
-    return {true, {}, {}};
+        return Outcome<>::failure(reason(error));
+    return Outcome<>::success();
 }

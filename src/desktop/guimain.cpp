@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/config.h"
 #include "configurationopener.h"
-#include "data/paths.h"
 #include "data/state.h"
 #include "dav/accounts.h"
-#include "dav/periodicsync.h"
+#include "files/paths.h"
 #include "guientry.h"
 #include "instance/quitsignals.h"
 #include "instance/singleinstance.h"
@@ -12,10 +11,12 @@
 #include "main/modicone.h"
 #include "main/notifications.h"
 #include "main/principal.h"
+#include "periodicsync.h"
 #include "ui/clock.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
 
+#include <functional>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTimer>
@@ -77,11 +78,13 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
     // One configuration window at a time; each opening reloads the tables from the file.
     ConfigurationOpener configuration(state, messages, clock, principal);
 
-    // An import from the command line: refused while the configuration window is open (its
-    // save would drop what was imported); once written, the file is read again.
-    QObject::connect(&instance, &SingleInstance::reloadAsked, &principal, [&](bool *busy) {
-        *busy = configuration.window() && configuration.window()->isVisible();
-    });
+    // Whether the configuration window is open, asked one way: an import from the command line is
+    // refused and the hourly sync below waits while it is (its save would drop what they wrote);
+    // once written, the file is read again.
+    const std::function<bool()> configurationOpen = [&configuration] {
+        return configuration.window() && configuration.window()->isVisible();
+    };
+    instance.setBusy(configurationOpen);
     QObject::connect(&instance, &SingleInstance::reloadRequested, &principal,
                      &Principal::refreshLists);
 
@@ -93,8 +96,7 @@ extern "C" Q_DECL_EXPORT int kelbo_gui_main(int argc, char *argv[])
     // reload request above; a failure is told once per kind.
     PeriodicSync sync(
         QCoreApplication::applicationFilePath(), accountsFilePath(),
-        {[&configuration] { return configuration.window() && configuration.window()->isVisible(); },
-         [&principal](const QString &message) { principal.tell(message); }});
+        {configurationOpen, [&principal](const QString &message) { principal.tell(message); }});
     QTimer::singleShot(0, &sync, &PeriodicSync::start);
     return app.exec();
 }

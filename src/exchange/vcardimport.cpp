@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vcardimport.h"
 
-#include "data/privatefile.h"
-#include "data/systemerror.h"
+#include "files/privatefile.h"
+#include "files/systemerror.h"
 
 #include <cerrno>
 
@@ -41,26 +41,26 @@ QString counted(int count, const QString &singular, const QString &plural)
 }
 } // namespace
 
-ContactsFile readContactsFile(const QString &path)
+Outcome<QList<VCardContact>> readContactsFile(const QString &path)
 {
     VCardFilter filter;
-    ReadResult read = readInput(path, MaxFileBytes, [&filter](QByteArrayView chunk) {
+    Outcome<QByteArray> read = readInput(path, MaxFileBytes, [&filter](QByteArrayView chunk) {
         filter.feed(chunk);
         return filter.keptSize();
     });
     if (read.ok) {
         filter.finish();
         if (filter.keptSize() > MaxFileBytes)
-            read = {false, {}, systemErrorText(EFBIG)};
+            read = Outcome<QByteArray>::failure(systemErrorText(EFBIG));
     }
     if (!read.ok) {
         QString reason = read.error;
         if (reason == systemErrorText(EFBIG))
             reason += QStringLiteral(" (Kelbo en garde %1 Mio au plus, photos non comprises)")
                           .arg(MaxFileBytes >> 20);
-        return {false, {}, reason};
+        return Outcome<QList<VCardContact>>::failure(reason);
     }
-    return {true, readVCards(filter.takeKept()), QString()};
+    return Outcome<QList<VCardContact>>::success(readVCards(filter.takeKept()));
 }
 
 QString nameList(const QStringList &names)

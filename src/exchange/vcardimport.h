@@ -2,6 +2,7 @@
 #pragma once
 
 #include "data/entrytable.h"
+#include "files/outcome.h"
 #include "vcard.h"
 
 #include <QDate>
@@ -27,17 +28,11 @@ struct ImportOutcome {
     int added() const { return birthdaysAdded + anniversariesAdded; }
 };
 
-// The cards of a contacts file, or why it cannot be read.
-struct ContactsFile {
-    bool ok = false;
-    QList<VCardContact> contacts;
-    QString error; // in French
-};
-
-// Reads the contacts file at path ("-": standard input), a regular file or a pipe, through the
-// bounded reader (privatefile.h) with its photos and other binary values dropped as they come, so
-// that the size limit applies to the names and dates Kelbo keeps.
-ContactsFile readContactsFile(const QString &path);
+// The cards of the contacts file at path, or why it cannot be read. Reads the file at path ("-":
+// standard input), a regular file or a pipe, through the bounded reader (privatefile.h) with its
+// photos and other binary values dropped as they come, so that the size limit applies to the names
+// and dates Kelbo keeps.
+Outcome<QList<VCardContact>> readContactsFile(const QString &path);
 
 // The names that a summary gives after a count, in brackets: " (Jean, Léa et 2 autres)", at most
 // ten of them; empty when there are none.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "singleinstance.h"
 
-#include "data/systemerror.h"
+#include "files/systemerror.h"
 #include "instancepaths.h"
 #include "localsocket.h"
 #include "protocol.h"
@@ -271,7 +271,7 @@ void SingleInstance::acceptClients(int listener, bool anyUser)
 
 void SingleInstance::readClient(Client *client)
 {
-    // A slot of reloadAsked must not come back here for the same client while it is served.
+    // The busy question must not come back here for the same client while it is served.
     client->readable.setEnabled(false);
     int shows = 0;
     const Served served = serve(*client, &shows);
@@ -322,8 +322,7 @@ void SingleInstance::answer(Client &client, QByteArrayView line, int *shows)
         reply = Protocol::Ok;
         ++*shows;
     } else if (line == Protocol::Reload) {
-        bool busy = false;
-        emit reloadAsked(&busy);
+        const bool busy = m_busy && m_busy();
         reply = busy ? Protocol::Busy : Protocol::Ok;
         client.reloadAllowed = client.reloadAllowed || !busy;
     } else {

@@ -3,6 +3,7 @@
 
 #include "instancepaths.h"
 
+#include <functional>
 #include <memory>
 #include <QLockFile>
 #include <QObject>
@@ -35,6 +36,10 @@ public:
     // it could not be reached or did not answer.
     bool activateRunning();
 
+    // Whether the running Kelbo refuses, for now, to have the data file replaced: an import
+    // asking leave to write is answered "busy" while it says so. None: never busy.
+    void setBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
+
     QString errorString() const { return m_error; }
     QString lockFilePath() const { return m_paths.lock; }
     QString serverPath() const { return m_paths.socket; }
@@ -42,8 +47,6 @@ public:
 signals:
     // Another start asked this one to show itself.
     void activationRequested();
-    // An import asks whether it may replace the data file now: set *busy to refuse.
-    void reloadAsked(bool *busy);
     // The import that was allowed has ended: read the data file again.
     void reloadRequested();
 
@@ -64,6 +67,7 @@ private:
     void answer(Client &client, QByteArrayView line, int *shows);
 
     QString m_error;
+    std::function<bool()> m_busy;
     InstancePaths m_paths; // folder empty when there is none
     QString m_rendezvous;  // rendezvousAddress() of the data folder
     QLockFile m_lock;

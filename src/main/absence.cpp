@@ -63,13 +63,13 @@ QString Absence::takeProblem()
 void Absence::record(const QDate &day)
 {
     m_recorded = day;
-    const SaveResult written = recordLastPass(m_path, day);
+    const Outcome<> written = recordLastPass(m_path, day);
     if (written.ok) {
         m_failure.clear();
         QFile::remove(m_fallbackPath);
         return;
     }
-    const SaveResult fallback = recordLastPass(m_fallbackPath, day);
+    const Outcome<> fallback = recordLastPass(m_fallbackPath, day);
     const QString where = QDir::toNativeSeparators(m_path);
     const QString problem =
         fallback.ok

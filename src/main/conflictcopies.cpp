@@ -2,7 +2,7 @@
 #include "conflictcopies.h"
 
 #include "data/lastpass.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,10 +49,10 @@ QHash<QString, ToldConflictCopies::Copy> ToldConflictCopies::known() const
 {
     QHash<QString, Copy> copies;
     for (const QString &path : {m_fallbackPath, m_path}) {
-        const ReadResult file = readDataFile(path, MaxBytes);
+        const Outcome<QByteArray> file = readDataFile(path, MaxBytes);
         if (!file.ok)
             continue;
-        for (const QByteArray &line : file.bytes.split('\n')) {
+        for (const QByteArray &line : file.value.split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() < 3)
                 continue;
@@ -101,7 +101,7 @@ void ToldConflictCopies::remember(const QStringList &paths)
         return;
     }
     removeLeftoverCopies(m_fallbackPath);
-    const SaveResult fallback = writePrivateFile(m_fallbackPath, bytes);
+    const Outcome<> fallback = writePrivateFile(m_fallbackPath, bytes);
     if (!fallback.ok)
         qWarning("%s",
                  qPrintable(QStringLiteral("Impossible de noter les copies en conflit déjà "

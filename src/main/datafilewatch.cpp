@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "datafilewatch.h"
 
-#include "data/paths.h"
+#include "files/paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -59,11 +59,11 @@ void UpcomingNotice::shown(const QDate &day, const QSet<AdvanceTold> &told)
     m_told.removeIf([&day](const AdvanceTold &notice) { return notice.date < day; });
     // What only the fallback holds goes back with the rest.
     m_told += told + readAdvanceTold(m_toldFallbackPath);
-    const SaveResult written = recordAdvanceTold(m_toldPath, m_told, day);
+    const Outcome<> written = recordAdvanceTold(m_toldPath, m_told, day);
     if (written.ok) {
         m_recordFailure.clear();
         QFile::remove(m_toldFallbackPath);
-    } else if (const SaveResult fallback = recordAdvanceTold(m_toldFallbackPath, m_told, day);
+    } else if (const Outcome<> fallback = recordAdvanceTold(m_toldFallbackPath, m_told, day);
                fallback.ok) {
         m_recordFailure.clear();
     } else if (const QString failure =

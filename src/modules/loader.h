@@ -3,11 +3,13 @@
 
 #include <string>
 
-// Kelbo's own libraries (the desktop program, the sound system, the iCalendar export) live in its
-// private library folder, KELBO_MODULE_DIR from the folder of the running executable: where the
-// build puts them and where the install does. Each is loaded only when it is needed and exports
-// one C function, its entry point, which the library's own header declares together with its
-// KelboModule.
+// Kelbo's four own libraries (the desktop program, libkelbo-gui.so; the sound system,
+// libkelbo-sound.so; the iCalendar export, libkelbo-ics.so; the accounts' network side,
+// libkelbo-dav.so) live in its private library folder, KELBO_MODULE_DIR from the folder of the
+// running executable: where the build puts them and where the install does, beside the sound
+// player kelbo-play, which loads the sound system. Each is loaded only when it is needed and
+// exports one C function, its entry point, which the library's own header declares together with
+// its KelboModule.
 
 // One of Kelbo's libraries: its file in that folder and the name of its entry point, a function
 // of type Entry.

@@ -4,7 +4,7 @@
 // Nothing is written to any descriptor before the save or the read, so an injection that hits
 // the first write() hits the save's.
 #include "data/datafile.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         birthdays.append({Cell("15"), Cell("03"), Cell("1970"), Cell("Marie")});
         error = SaveDataFile(path, Settings::defaults(), birthdays, {}).error;
     } else {
-        const ReadResult read = readDataFile(path);
+        const Outcome<QByteArray> read = readDataFile(path);
         error = read.ok ? QString() : read.error;
     }
     const QByteArray out = error.toUtf8();

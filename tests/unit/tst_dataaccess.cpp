@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "data/dataaccess.h"
+#include "files/dataaccess.h"
 
 #include <QDir>
 #include <QFile>

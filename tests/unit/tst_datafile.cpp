@@ -2,9 +2,9 @@
 #include "data/datafile.h"
 #include "data/editortables.h"
 #include "data/parser.h"
-#include "data/paths.h"
-#include "data/privatefile.h"
 #include "data/textcodec.h"
+#include "files/paths.h"
+#include "files/privatefile.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -53,7 +53,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("kelbo/Kelbconf.ini"));
-        const SaveResult result = SaveDataFile(path, settings, birthdays, appointments);
+        const Outcome<> result = SaveDataFile(path, settings, birthdays, appointments);
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(readAll(path), fixture(fixtureName));
     }
@@ -161,7 +161,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(old), old.size());
         }
-        const SaveResult result = SaveDataFile(path, settings, birthdays, appointments);
+        const Outcome<> result = SaveDataFile(path, settings, birthdays, appointments);
         if (!refusal.isEmpty()) {
             QVERIFY(!result.ok);
             QCOMPARE(result.error, refusal);
@@ -225,7 +225,7 @@ private slots:
         file.write("keep me");
         file.close();
 
-        SaveResult result =
+        Outcome<> result =
             SaveDataFile(blocker + QStringLiteral("/Kelbconf.ini"), numbers(5, 1, 1), {}, {});
         QVERIFY(!result.ok);
         QVERIFY(!result.error.isEmpty());

@@ -154,11 +154,11 @@ private slots:
         QFETCH(QList<DavResource>, expected);
         QFETCH(QString, syncToken);
 
-        const Multistatus read = readMultistatus(xml);
+        const Outcome<Multistatus> read = readMultistatus(xml);
         QVERIFY2(read.ok, qPrintable(read.error));
-        QCOMPARE(read.resources.size(), expected.size());
+        QCOMPARE(read.value.resources.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            const DavResource &got = read.resources.at(i);
+            const DavResource &got = read.value.resources.at(i);
             const DavResource &want = expected.at(i);
             QCOMPARE(got.href, want.href);
             QCOMPARE(got.status, want.status);
@@ -173,7 +173,7 @@ private slots:
             QCOMPARE(got.calendarHomes, want.calendarHomes);
             QCOMPARE(got.displayName, want.displayName);
         }
-        QCOMPARE(read.syncToken, syncToken);
+        QCOMPARE(read.value.syncToken, syncToken);
     }
 
     // What a broken or hostile server may send is refused with a French reason, never read in
@@ -207,9 +207,9 @@ private slots:
     void refusedAnswers()
     {
         QFETCH(QByteArray, xml);
-        const Multistatus read = readMultistatus(xml);
+        const Outcome<Multistatus> read = readMultistatus(xml);
         QVERIFY(!read.ok);
-        QVERIFY(read.resources.isEmpty());
+        QVERIFY(read.value.resources.isEmpty());
         QVERIFY(read.error.startsWith(QStringLiteral("réponse du serveur illisible")));
     }
 
@@ -278,9 +278,9 @@ private slots:
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
         const QByteArray bytes = readAll(path);
         QVERIFY(!bytes.contains("password"));
-        const AccountsFile read = readAccountsFile(path);
+        const Outcome<QList<DavAccount>> read = readAccountsFile(path);
         QVERIFY(read.ok);
-        QCOMPARE(read.accounts, (QList<DavAccount>{radicale, cloud}));
+        QCOMPARE(read.value, (QList<DavAccount>{radicale, cloud}));
 
         const QList<DavAccount> edited = parseAccountsFile(
             "# mes comptes\r\n[other]\r\nurl=https://ignored.example.org/\r\n"
@@ -301,9 +301,10 @@ private slots:
         QVERIFY(again.first().user.isEmpty());
 
         // No file: no account, and no error.
-        const AccountsFile none = readAccountsFile(folder.filePath(QStringLiteral("none.ini")));
+        const Outcome<QList<DavAccount>> none =
+            readAccountsFile(folder.filePath(QStringLiteral("none.ini")));
         QVERIFY(none.ok);
-        QVERIFY(none.accounts.isEmpty());
+        QVERIFY(none.value.isEmpty());
     }
 
     // A redirection's Location, relative as Radicale and most servers send it, or whole.

@@ -442,12 +442,13 @@ private slots:
         SingleInstance running(config.filePath(QStringLiteral("kelbo")));
         QVERIFY(running.claim());
         QByteArray fileWhenAsked;
-        connect(&running, &SingleInstance::reloadAsked, this, [&](bool *answer) {
+        int asked = 0;
+        running.setBusy([&] {
+            ++asked;
             fileWhenAsked = contents(dataFile(config));
-            *answer = busy;
+            return busy;
         });
         QSignalSpy reloads(&running, &SingleInstance::reloadRequested);
-        QSignalSpy asked(&running, &SingleInstance::reloadAsked);
 
         QProcessEnvironment environment;
         if (runtime != QLatin1String("same"))
@@ -458,7 +459,7 @@ private slots:
         QCOMPARE(run.err, err);
         QCOMPARE(run.out, out);
         QCOMPARE(run.status, status);
-        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked, 1);
         QCOMPARE(fileWhenAsked, fixture("example.ini"));
         if (busy) {
             QCOMPARE(contents(dataFile(config)), fixture("example.ini"));
@@ -477,13 +478,17 @@ private slots:
         install(config, fixture("example.ini"));
         SingleInstance running(config.filePath(QStringLiteral("kelbo")));
         QVERIFY(running.claim());
-        QSignalSpy asked(&running, &SingleInstance::reloadAsked);
+        int asked = 0;
+        running.setBusy([&asked] {
+            ++asked;
+            return false;
+        });
         QCOMPARE(
             kelbo(config, {"--import", fixturePath("vcard/v3-two-cards.vcf"), "--dry-run"}).status,
             0);
         QCOMPARE(kelbo(config, {"--import", fixturePath("vcard/binary-junk.vcf")}).status, 0);
         QTest::qWait(100);
-        QCOMPARE(asked.size(), 0);
+        QCOMPARE(asked, 0);
     }
 };
 

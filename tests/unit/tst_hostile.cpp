@@ -5,7 +5,7 @@
 // most a table's capacity and says when the file held more; the pass reads every record, so the
 // record at the very end of a huge file is still listed.
 #include "data/editortables.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 
@@ -200,11 +200,11 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), bytes.size());
         }
-        const ReadResult read = readDataFile(path);
+        const Outcome<QByteArray> read = readDataFile(path);
         QVERIFY2(read.ok, qPrintable(read.error));
-        QCOMPARE(read.bytes.size(), bytes.size());
+        QCOMPARE(read.value.size(), bytes.size());
 
-        const EditorTables loaded = LoadEditorTables(read.bytes);
+        const EditorTables loaded = LoadEditorTables(read.value);
         QCOMPARE(loaded.BirthdayTable.count(), birthdays);
         QCOMPARE(loaded.AppointmentTable.count(), appointments);
         QCOMPARE(loaded.saveRefused(), overflow);
@@ -213,7 +213,7 @@ private slots:
             QVERIFY2(last == lastBirthday, qPrintable(last.left(200)));
         }
 
-        const ScanResult result = ScanReminders(read.bytes, Today, Settings());
+        const ScanResult result = ScanReminders(read.value, Today, Settings());
         QCOMPARE(result.List1, list1);
         QVERIFY2(result.List2 == list2, qPrintable(result.List2.join(u'\n').left(500)));
         QCOMPARE(result.List3, list3);
@@ -296,14 +296,14 @@ private slots:
             writer.open(QIODevice::WriteOnly);
             QFAIL("reading blocked");
         }
-        const ReadResult read = reading.get();
+        const Outcome<QByteArray> read = reading.get();
         if (reason.isEmpty()) {
             QVERIFY2(read.ok, qPrintable(read.error));
-            QVERIFY(!read.bytes.isEmpty());
-            QVERIFY(read.bytes.size() <= limit);
+            QVERIFY(!read.value.isEmpty());
+            QVERIFY(read.value.size() <= limit);
         } else {
             QVERIFY(!read.ok);
-            QVERIFY(read.bytes.isEmpty());
+            QVERIFY(read.value.isEmpty());
             QCOMPARE(read.error, reason);
         }
     }
@@ -317,9 +317,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(1024 * 1024 + 1)); // sparse: nothing is written
         file.close();
-        const ReadResult read = readDataFile(path, 1024 * 1024);
+        const Outcome<QByteArray> read = readDataFile(path, 1024 * 1024);
         QVERIFY(!read.ok);
-        QVERIFY(read.bytes.isEmpty());
+        QVERIFY(read.value.isEmpty());
         QVERIFY(!read.error.isEmpty());
     }
 };

@@ -341,7 +341,7 @@ private slots:
         const QString path = dir.filePath("kelbo/last-pass");
         QVERIFY(QDir().mkpath(path));
         QCOMPARE(readLastPass(path), QDate());
-        const SaveResult written = recordLastPass(path, Today);
+        const Outcome<> written = recordLastPass(path, Today);
         QVERIFY(!written.ok);
         QVERIFY(!written.error.isEmpty());
         QVERIFY(QFileInfo(path).isDir());

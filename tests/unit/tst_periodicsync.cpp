@@ -2,7 +2,7 @@
 // The running Kelbo's sync, with a stand-in for "kelbo --sync": a script that writes down each
 // start and ends as the test tells it. Runs only with an account, at start and then at every
 // interval; waits while busy; tells a failure once per kind until a sync succeeds.
-#include "dav/periodicsync.h"
+#include "desktop/periodicsync.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>

@@ -4,9 +4,9 @@
 // and, run as root, its owner, so that a root save never takes a user's own file away.
 #include "data/datafile.h"
 #include "data/editortables.h"
-#include "data/paths.h"
-#include "data/privatefile.h"
 #include "data/soundswitch.h"
+#include "files/paths.h"
+#include "files/privatefile.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -58,9 +58,9 @@ private slots:
         const QString path = folder + QStringLiteral("/Kelbconf.ini");
         {
             const Umask mask{mode_t(umask)};
-            const SaveResult saved = SaveDataFile(path, Settings::defaults(), Birthdays, {});
+            const Outcome<> saved = SaveDataFile(path, Settings::defaults(), Birthdays, {});
             QVERIFY2(saved.ok, qPrintable(saved.error));
-            const SaveResult sound = installSoundSwitch(fixturePath(QStringLiteral("example.ini")));
+            const Outcome<> sound = installSoundSwitch(fixturePath(QStringLiteral("example.ini")));
             QVERIFY2(sound.ok, qPrintable(sound.error));
         }
         QCOMPARE(modeOf(root.filePath(QStringLiteral("config"))), mode_t(0700));
@@ -120,9 +120,9 @@ private slots:
         QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
 
         const Umask mask(077);
-        const SaveResult saved = SaveDataFile(path, Settings::defaults(), Birthdays, {});
+        const Outcome<> saved = SaveDataFile(path, Settings::defaults(), Birthdays, {});
         QVERIFY2(saved.ok, qPrintable(saved.error));
-        QCOMPARE(LoadEditorTables(readDataFile(path).bytes).BirthdayTable.count(), 1);
+        QCOMPARE(LoadEditorTables(readDataFile(path).value).BirthdayTable.count(), 1);
         const struct stat info = statOf(path);
         QCOMPARE(info.st_mode & 07777, mode_t(mode));
         QCOMPARE(info.st_gid, group);

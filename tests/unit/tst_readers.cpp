@@ -5,7 +5,7 @@
 // shows.
 #include "data/datafile.h"
 #include "data/editortables.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 
@@ -187,10 +187,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Kelbconf.ini"));
         const Settings settings = ScanReminders(bytes, Today, Settings::defaults()).settings;
-        const SaveResult saved =
+        const Outcome<> saved =
             SaveDataFile(path, settings, loaded.BirthdayTable, loaded.AppointmentTable);
         QVERIFY2(saved.ok, qPrintable(saved.error));
-        const QByteArray resaved = readDataFile(path).bytes;
+        const QByteArray resaved = readDataFile(path).value;
 
         int listed = 0;
         for (QDate day(2026, 1, 1); day <= QDate(2027, 12, 31); day = day.addDays(1)) {

@@ -18,7 +18,7 @@
 // another.
 #include "data/datafile.h"
 #include "data/editortables.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 #include "scan/scan.h"
 #include "testsupport.h"
 
@@ -326,11 +326,11 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("kelbo/Kelbconf.ini"));
-        const SaveResult saved = SaveDataFile(path, g.settings, g.birthdays, g.appointments);
+        const Outcome<> saved = SaveDataFile(path, g.settings, g.birthdays, g.appointments);
         QVERIFY2(saved.ok, qPrintable(saved.error));
-        const ReadResult read = readDataFile(path);
+        const Outcome<QByteArray> read = readDataFile(path);
         QVERIFY2(read.ok, qPrintable(read.error));
-        const QByteArray &bytes = read.bytes;
+        const QByteArray &bytes = read.value;
 
         // windows-1252 when it holds every character and its bytes cannot be taken for UTF-8,
         // neither as a whole nor in as many lines as not (textcodec.h); UTF-8 otherwise.

@@ -6,7 +6,7 @@
 // for byte, no temporary or partial file beside it.
 #include "data/datafile.h"
 #include "data/editortables.h"
-#include "data/privatefile.h"
+#include "files/privatefile.h"
 #include "testsupport.h"
 
 #include <csignal>
@@ -130,7 +130,7 @@ private slots:
         const QMap<QString, QByteArray> before = snapshot(root.path());
 
         const EntryTable birthdays = numberedEntries(entries);
-        SaveResult result;
+        Outcome<> result;
         if (sizeLimit == NoLimit) {
             result = SaveDataFile(path, Settings::defaults(), birthdays, birthdays);
         } else {
@@ -267,10 +267,10 @@ private slots:
         QTemporaryDir root;
         const QString path = root.filePath(QStringLiteral("kelbo/Kelbconf.ini"));
         const EntryTable birthdays = numberedEntries(EntryTable::Capacity);
-        const SaveResult result = SaveDataFile(path, Settings::defaults(), birthdays, birthdays);
+        const Outcome<> result = SaveDataFile(path, Settings::defaults(), birthdays, birthdays);
         QVERIFY2(result.ok, qPrintable(result.error));
         QVERIFY(QFileInfo(path).size() > 10000);
-        COMPARE_TABLES(LoadEditorTables(readDataFile(path).bytes).BirthdayTable, birthdays);
+        COMPARE_TABLES(LoadEditorTables(readDataFile(path).value).BirthdayTable, birthdays);
     }
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line rule for names and texts, and the French reasons for system errors.
 #include "data/singleline.h"
-#include "data/systemerror.h"
+#include "files/systemerror.h"
 
 #include <cerrno>
 #include <cstring>

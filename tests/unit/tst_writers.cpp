@@ -5,8 +5,8 @@
 #include "data/datafile.h"
 #include "data/datastore.h"
 #include "data/editortables.h"
-#include "data/privatefile.h"
-#include "data/writerlock.h"
+#include "files/privatefile.h"
+#include "files/writerlock.h"
 #include "kelborun.h"
 #include "testsupport.h"
 
@@ -112,7 +112,7 @@ private slots:
         const EditorTables before = LoadEditorTables(readAll(dataFile()));
         EntryTable birthdays = before.BirthdayTable;
         birthdays.append(entry("02", "01", "1990", QStringLiteral("Saisi dans la fenêtre")));
-        const SaveResult saved =
+        const Outcome<> saved =
             SaveDataFile(dataFile(), Settings::defaults(), birthdays, before.AppointmentTable);
         QVERIFY2(saved.ok, qPrintable(saved.error));
         lock.reset();

@@ -3,8 +3,8 @@
 // name and description of every control, the entry a browse bar announces as it moves, the text
 // of every box read piece by piece, and Enter or Space on a line of the main window's lists.
 
-#include "data/paths.h"
 #include "deadline.h"
+#include "files/paths.h"
 #include "program.h"
 #include "tst_configsupport.h"
 #include "ui/textpieces.h"

@@ -6,8 +6,8 @@
 #include "data/datafile.h"
 #include "data/editortables.h"
 #include "data/lastpass.h"
-#include "data/paths.h"
 #include "desktop/configurationopener.h"
+#include "files/paths.h"
 #include "program.h"
 #include "tst_configsupport.h"
 

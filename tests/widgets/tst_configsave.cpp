@@ -2,10 +2,10 @@
 // The options tab and the end of editing: the delay bar and its check box, saving (the file
 // written byte for byte, the main window's pass run before the window closes), answering No,
 // leaving without saving, a save that fails, and a first run from start to the next start.
-#include "data/paths.h"
+#include "files/paths.h"
 #include "tst_configsupport.h"
 
-#include "data/writerlock.h"
+#include "files/writerlock.h"
 
 #include <chrono>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "controls.h"
 #include "data/datafile.h"
 #include "data/editortables.h"
-#include "data/paths.h"
+#include "files/paths.h"
 #include "fixedclock.h"
 #include "scan/scan.h"
 #include "scriptedmessages.h"

@@ -4,7 +4,7 @@
 // on dark palettes an unchecked check box's frame and a button's focus frame stand out 3:1 or
 // more; on the light palette these two look as the style draws them.
 
-#include "data/paths.h"
+#include "files/paths.h"
 #include "palettes.h"
 #include "program.h"
 #include "tst_configsupport.h"

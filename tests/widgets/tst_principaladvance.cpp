@@ -6,7 +6,7 @@
 #include "data/advancesetting.h"
 #include "data/advancetold.h"
 #include "data/lastpass.h"
-#include "data/paths.h"
+#include "files/paths.h"
 #include "tst_principalsupport.h"
 
 namespace

@@ -2,8 +2,8 @@
 // The day changing under a running Kelbo, and the desktop notifications of today's lines.
 
 #include "data/lastpass.h"
-#include "data/paths.h"
 #include "data/soundswitch.h"
+#include "files/paths.h"
 #include "tst_principalsupport.h"
 
 #include <QTemporaryDir>

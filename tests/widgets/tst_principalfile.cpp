@@ -6,8 +6,8 @@
 #include "config/config.h"
 #include "data/editortables.h"
 #include "data/lastpass.h"
-#include "data/paths.h"
 #include "desktop/configurationopener.h"
+#include "files/paths.h"
 #include "main/datafilewatch.h"
 #include "tst_principalsupport.h"
 

@@ -2,7 +2,7 @@
 // The main window at start: its controls and layout, the lists of a pass, the start-up display,
 // the first run, a data file or folder it cannot use, and the resources it plays and shows.
 
-#include "data/paths.h"
+#include "files/paths.h"
 #include "fontsize.h"
 #include "tst_principalsupport.h"
 

@@ -6,9 +6,9 @@
 
 #include "data/advancetold.h"
 #include "data/lastpass.h"
-#include "data/paths.h"
 #include "data/soundswitch.h"
 #include "data/state.h"
+#include "files/paths.h"
 #include "main/conflictcopies.h"
 #include "main/daywatch.h"
 #include "main/modicone.h"

@@ -2,8 +2,8 @@
 // The tray icon: the alerts of today, the candle's animation, the tooltip, the clicks and the
 // menu, and a desktop whose tray is missing or comes late.
 
-#include "data/paths.h"
 #include "data/soundswitch.h"
+#include "files/paths.h"
 #include "tst_principalsupport.h"
 
 #include <QRegularExpression>

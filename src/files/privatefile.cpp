@@ -30,7 +30,7 @@ QString lastError()
     return systemErrorText(error != 0 ? error : EIO);
 }
 
-SaveResult failure(const QString &reason)
+Outcome<> failure(const QString &reason)
 {
     return {false, reason};
 }
@@ -38,7 +38,7 @@ SaveResult failure(const QString &reason)
 // Gives the new file at fd the mode and group of the file it replaces (and its owner when run as
 // root, so that a root save never takes a user's file away), or makes it private when there is
 // none. A group the user does not belong to cannot be given; the file then keeps the user's.
-SaveResult takeOverAttributes(int fd, const QString &path)
+Outcome<> takeOverAttributes(int fd, const QString &path)
 {
     struct stat old {
     };
@@ -130,7 +130,7 @@ bool writeAll(int fd, QByteArrayView bytes)
 
 // Writes into an existing target that is not a regular file, in place, as "cat > target" would.
 // What it cannot keep (a device, a pipe) needs no sync; the close is checked all the same.
-SaveResult writeInPlace(const QString &path, const QByteArray &bytes, bool *regular)
+Outcome<> writeInPlace(const QString &path, const QByteArray &bytes, bool *regular)
 {
     Descriptor out{
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY)};
@@ -156,7 +156,7 @@ SaveResult writeInPlace(const QString &path, const QByteArray &bytes, bool *regu
 
 // Creates folder and the missing folders above it, each private; an existing folder is left as
 // it is.
-SaveResult makePrivateFolder(const QString &folder)
+Outcome<> makePrivateFolder(const QString &folder)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QStringList missing;
@@ -187,12 +187,12 @@ SaveResult makePrivateFolder(const QString &folder)
     return {true, QString()};
 }
 
-SaveResult writePrivateFile(const QString &path, const QByteArray &bytes)
+Outcome<> writePrivateFile(const QString &path, const QByteArray &bytes)
 {
     // A link is written through: its target is the file replaced, in the target's folder.
     const QString target = finalTarget(path);
     const QString folderPath = QFileInfo(target).absolutePath();
-    const SaveResult folder = makePrivateFolder(folderPath);
+    const Outcome<> folder = makePrivateFolder(folderPath);
     if (!folder.ok)
         return folder;
 
@@ -228,7 +228,7 @@ SaveResult writePrivateFile(const QString &path, const QByteArray &bytes)
         ::unlink(copy.constData());
         return failure(reason);
     };
-    const SaveResult attributes = takeOverAttributes(out.fd, target);
+    const Outcome<> attributes = takeOverAttributes(out.fd, target);
     if (!attributes.ok)
         return cancel(attributes.error);
     // A write can stop short without an error (a full disk, a file size limit); writing the rest
@@ -251,9 +251,9 @@ SaveResult writePrivateFile(const QString &path, const QByteArray &bytes)
     return {true, QString()};
 }
 
-ReadResult readDataFile(const QString &path, qint64 maxBytes)
+Outcome<QByteArray> readDataFile(const QString &path, qint64 maxBytes)
 {
-    const auto failed = [](const QString &reason) { return ReadResult{false, {}, reason}; };
+    const auto failed = [](const QString &reason) { return Outcome<QByteArray>::failure(reason); };
     // Non-blocking, so that a FIFO cannot hold the program in open(); what was opened is then
     // checked, not the path, which could have changed in between.
     const int fd =
@@ -290,10 +290,10 @@ ReadResult readDataFile(const QString &path, qint64 maxBytes)
         if (bytes.size() > maxBytes)
             return failed(systemErrorText(EFBIG));
     }
-    return {true, bytes, QString()};
+    return Outcome<QByteArray>::success(bytes);
 }
 
-SaveResult writeOutputFile(const QString &path, const QByteArray &bytes)
+Outcome<> writeOutputFile(const QString &path, const QByteArray &bytes)
 {
     // The shell's own descriptor: a file behind it is written where the shell opened it (">>"
     // appends), never replaced.
@@ -311,7 +311,7 @@ SaveResult writeOutputFile(const QString &path, const QByteArray &bytes)
             return failure(QStringLiteral("c'est une socket, pas un fichier"));
         if (!S_ISREG(info.st_mode)) {
             bool regular = false;
-            const SaveResult written = writeInPlace(path, bytes, &regular);
+            const Outcome<> written = writeInPlace(path, bytes, &regular);
             if (!regular)
                 return written;
         }
@@ -346,10 +346,10 @@ std::optional<int> openDescriptorOf(const QString &path)
     return std::nullopt;
 }
 
-ReadResult readInput(const QString &path, qint64 maxKept,
-                     const std::function<qint64(QByteArrayView)> &take)
+Outcome<QByteArray> readInput(const QString &path, qint64 maxKept,
+                              const std::function<qint64(QByteArrayView)> &take)
 {
-    const auto failed = [](const QString &reason) { return ReadResult{false, {}, reason}; };
+    const auto failed = [](const QString &reason) { return Outcome<QByteArray>::failure(reason); };
     Descriptor in;
     if (path == StandardInput) {
         in = {STDIN_FILENO, false};
@@ -380,7 +380,7 @@ ReadResult readInput(const QString &path, qint64 maxKept,
         if (n < 0)
             return failed(lastError());
         if (n == 0)
-            return {true, {}, QString()};
+            return Outcome<QByteArray>::success({});
         if (take(QByteArrayView(buffer.constData(), n)) > maxKept)
             return failed(systemErrorText(EFBIG));
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "writerlock.h"
+#include "filelock.h"
 
 #include "privatefile.h"
 #include "systemerror.h"
@@ -18,19 +18,14 @@ namespace
 constexpr long PollNs = 20 * 1000 * 1000;
 } // namespace
 
-QString WriterLock::lockPath(const QString &dataFile)
+FileLock::FileLock(const QString &path, const QString &what, int waitMs,
+                   const std::function<void()> &waiting)
 {
-    return QFileInfo(dataFile).absolutePath() + QStringLiteral("/Kelbconf.ini.lock");
-}
-
-WriterLock::WriterLock(const QString &dataFile, int waitMs)
-{
-    const SaveResult folder = makePrivateFolder(QFileInfo(dataFile).absolutePath());
+    const Outcome<> folder = makePrivateFolder(QFileInfo(path).absolutePath());
     if (!folder.ok) {
         m_error = folder.error;
         return;
     }
-    const QString path = lockPath(dataFile);
     // Never through a link: the lock file is created here, private, or opened as it is.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
@@ -40,6 +35,7 @@ WriterLock::WriterLock(const QString &dataFile, int waitMs)
         return;
     }
     const QDeadlineTimer deadline(waitMs);
+    bool told = false;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_fd = fd;
@@ -50,26 +46,27 @@ WriterLock::WriterLock(const QString &dataFile, int waitMs)
             continue;
         if (error != EWOULDBLOCK || deadline.hasExpired()) {
             ::close(fd);
-            m_error = error == EWOULDBLOCK
-                          ? QStringLiteral("un autre programme Kelbo enregistre le fichier de "
-                                           "données depuis plus de %1 secondes ; réessayez dans "
-                                           "un instant")
-                                .arg((waitMs + 999) / 1000)
-                          : QStringLiteral("impossible de verrouiller le fichier de données : %1")
-                                .arg(systemErrorText(error));
+            m_busy = error == EWOULDBLOCK;
+            if (!m_busy)
+                m_error = QStringLiteral("impossible de verrouiller %1 : %2")
+                              .arg(what, systemErrorText(error));
             return;
+        }
+        if (!told && waiting) {
+            told = true;
+            waiting();
         }
         const timespec pause{0, PollNs};
         ::nanosleep(&pause, nullptr);
     }
 }
 
-WriterLock::~WriterLock()
+FileLock::~FileLock()
 {
     release();
 }
 
-void WriterLock::release()
+void FileLock::release()
 {
     if (m_fd < 0)
         return;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "filelock.h"
+
 #include <QString>
 
 // The lock that every writer of the data file holds from the moment it reads or compares the file
@@ -18,19 +20,16 @@ public:
     // Takes the lock of the data file at dataFile, waiting up to waitMs; the folder is created
     // (private) when missing.
     explicit WriterLock(const QString &dataFile, int waitMs = WaitMs);
-    ~WriterLock();
-    WriterLock(const WriterLock &) = delete;
-    WriterLock &operator=(const WriterLock &) = delete;
 
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_lock.held(); }
     // Why the lock is not held, in French.
     QString error() const { return m_error; }
-    void release();
+    void release() { m_lock.release(); }
 
     // The lock file of the data file at dataFile.
     static QString lockPath(const QString &dataFile);
 
 private:
-    int m_fd = -1;
+    FileLock m_lock;
     QString m_error;
 };

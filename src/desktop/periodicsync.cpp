@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "periodicsync.h"
 
-#include "accounts.h"
+#include "dav/accounts.h"
 
 namespace
 {
@@ -55,8 +55,8 @@ void PeriodicSync::start()
 
 bool PeriodicSync::hasAccounts() const
 {
-    const AccountsFile file = readAccountsFile(m_accountsPath);
-    return file.ok && !file.accounts.isEmpty();
+    const Outcome<QList<DavAccount>> file = readAccountsFile(m_accountsPath);
+    return file.ok && !file.value.isEmpty();
 }
 
 void PeriodicSync::run()
