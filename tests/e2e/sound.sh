@@ -276,18 +276,20 @@ now_ms()
 {
     echo $(($(date +%s%N) / 1000000))
 }
+# Kelbo waiting on the stopped server would take the player's 10 s at least: 5 s tells that
+# apart from a start or an end that is only slow on a loaded machine.
 started=$(now_ms)
 timeout 10 "$kelbo" >"$work/kelbo-second.log" 2>&1 || fail "the second start failed"
 took=$(($(now_ms) - started))
 echo "second start answered in $took ms"
-((took < 1000)) || fail "the second start took $took ms"
+((took < 5000)) || fail "the second start took $took ms"
 kx_wait 5 kx_main_window >/dev/null || fail "the second start did not bring the window forward"
 started=$(now_ms)
 kill -TERM "$pid"
 kx_wait 5 kx_ended "$pid" || fail "kelbo did not end on SIGTERM"
 took=$(($(now_ms) - started))
 echo "SIGTERM ended kelbo in $took ms"
-((took < 1000)) || fail "kelbo took $took ms to end on SIGTERM"
+((took < 5000)) || fail "kelbo took $took ms to end on SIGTERM"
 ended_with "$pid" 0 "kelbo (stopped sound server)"
 kill -CONT "$pulseaudio_pid"
 unset XDG_CONFIG_HOME
