@@ -18,6 +18,8 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
+#include <memory>
+
 namespace
 {
 // The pixels of the band along image's edges, width pixels wide.
@@ -138,8 +140,10 @@ private slots:
             check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
         if (paletteName == QLatin1String("light")) {
             // Drawn by the style alone, the same check box looks just the same.
+            // A widget does not own the style it is given: this one outlives it.
+            const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
             QCheckBox plain(check->text());
-            plain.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            plain.setStyle(fusion.get());
             plain.setFont(check->font());
             plain.resize(check->size());
             QCOMPARE(drawn(&plain), image);
@@ -194,8 +198,10 @@ private slots:
         QVERIFY(hide->hasFocus());
         const QImage focused = drawn(hide);
         if (paletteName == QLatin1String("light")) {
+            // A widget does not own the style it is given: this one outlives it.
+            const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
             QPushButton plain(hide->text());
-            plain.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            plain.setStyle(fusion.get());
             plain.setFont(hide->font());
             plain.resize(hide->size());
             QStyleOptionButton option;
