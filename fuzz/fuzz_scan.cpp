@@ -220,13 +220,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString text = decodeDataFile(bytes);
-    // Decoding loses nothing: the text is the whole file read as UTF-8, or one character a byte,
-    // or two bytes a character after a UTF-16 byte order mark; it is always valid UTF-16.
+    // Decoding loses nothing: two bytes a character after a UTF-16 byte order mark; else each
+    // line (between CR and LF, which both readings keep as they are) is read as UTF-8 or one
+    // character a byte (the code page); the text is always valid UTF-16.
     FUZZ_CHECK(QStringView(text).isValidUtf16());
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         FUZZ_CHECK(text.size() == bytes.size() / 2 - 1 + bytes.size() % 2);
-    else if (!bytes.startsWith("\xEF\xBB\xBF"))
-        FUZZ_CHECK(text.toUtf8() == bytes || text.size() == bytes.size());
+    } else if (!bytes.startsWith("\xEF\xBB\xBF")) {
+        qsizetype atByte = 0;
+        qsizetype atChar = 0;
+        for (;;) {
+            qsizetype byteEnd = atByte;
+            while (byteEnd < bytes.size() && bytes[byteEnd] != '\r' && bytes[byteEnd] != '\n')
+                ++byteEnd;
+            qsizetype charEnd = atChar;
+            while (charEnd < text.size() && text[charEnd] != u'\r' && text[charEnd] != u'\n')
+                ++charEnd;
+            const QByteArray lineBytes = bytes.mid(atByte, byteEnd - atByte);
+            const QString lineText = text.mid(atChar, charEnd - atChar);
+            FUZZ_CHECK(lineText.toUtf8() == lineBytes || lineText.size() == lineBytes.size());
+            FUZZ_CHECK((byteEnd == bytes.size()) == (charEnd == text.size()));
+            if (byteEnd == bytes.size())
+                break;
+            FUZZ_CHECK(bytes[byteEnd] == text[charEnd].toLatin1());
+            atByte = byteEnd + 1;
+            atChar = charEnd + 1;
+        }
+    }
     for (Reads reads : {Reads::Items, Reads::Lines, Reads::Records})
         checkTokenizer(text, reads);
 

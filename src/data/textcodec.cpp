@@ -100,7 +100,10 @@ DecodedText decodeByLine(QByteArrayView bytes)
     decoded.text.resize(bytes.size());
     QChar *const begin = decoded.text.data();
     QChar *out = begin;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // Each line is a call of its own: a U+FEFF that starts one is kept as a character, as the
+    // reading of a whole UTF-8 file keeps it, not taken for a byte order mark and dropped.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
     qsizetype utf8Lines = 0;
     qsizetype codePageLines = 0;
     forEachLine(bytes, [&](int, QByteArrayView line, QByteArrayView ending) {

@@ -297,6 +297,10 @@ private slots:
             << QByteArray("\xef\xbb\xbfZo\xc3\xa9\nL\xe9"
                           "a\n")
             << "Zoé\nLéa\n";
+        // A line read on its own that starts with U+FEFF keeps it, as a whole UTF-8 file does.
+        QTest::newRow("utf-8 line starting with U+FEFF beside a windows-1252 line")
+            << QByteArray("Zo\xe9\r\n\xef\xbb\xbf\xc3\x89ric\r\n\xc3\xa9t\xc3\xa9\r\n")
+            << QStringLiteral("Zo\u00e9\r\n\uFEFF\u00c9ric\r\n\u00e9t\u00e9\r\n");
         // A windows-1252 file with one line that happens to be UTF-8: the file's own encoding.
         QTest::newRow("windows-1252 with a line that reads as utf-8")
             << QByteArray("L\xe9"
