@@ -78,11 +78,7 @@ int saveContacts(const QList<VCardContact> &contacts, bool dryRun, const QString
                                  QDate::currentDate().year());
         if (outcome->added() == 0)
             return DataFileChange{};
-        const SaveContents contents =
-            prepareForSaving(now.settings, now.BirthdayTable, now.AppointmentTable);
-        if (!contents.error.isEmpty())
-            return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
-        return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
+        return writingTables(now.settings, now.BirthdayTable, now.AppointmentTable);
     });
     if (saved.kind == WriteOutcome::Kind::Refused)
         return refuse(saved.error);

@@ -260,11 +260,7 @@ int saveSyncedCards(const QList<SyncedCard> &cards, QMap<QString, CardMemories> 
             *outcome = mergeSyncedCards(cards, now.BirthdayTable, now.AppointmentTable, learnt);
             if (!outcome->tablesChanged())
                 return DataFileChange{};
-            const SaveContents contents =
-                prepareForSaving(now.settings, now.BirthdayTable, now.AppointmentTable);
-            if (!contents.error.isEmpty())
-                return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
-            return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
+            return writingTables(now.settings, now.BirthdayTable, now.AppointmentTable);
         });
         if (saved.kind == WriteOutcome::Kind::Refused)
             return refuse(saved.error);

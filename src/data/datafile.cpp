@@ -142,3 +142,12 @@ Outcome<> SaveDataFile(const QString &path, const Settings &settings, const Entr
         return failure(contents.error);
     return writePrivateFile(path, dataFileBytes(contents));
 }
+
+DataFileChange writingTables(const Settings &settings, const EntryTable &birthdays,
+                             const EntryTable &appointments)
+{
+    const SaveContents contents = prepareForSaving(settings, birthdays, appointments);
+    if (!contents.error.isEmpty())
+        return DataFileChange{DataFileChange::Kind::Refuse, {}, contents.error};
+    return DataFileChange{DataFileChange::Kind::Write, dataFileBytes(contents), {}};
+}

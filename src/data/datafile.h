@@ -49,3 +49,7 @@ struct DataFileChange {
     QByteArray bytes; // what to write
     QString error;    // why the change is refused, in French
 };
+
+// The change that writes these tables, or that refuses them when prepareForSaving does.
+DataFileChange writingTables(const Settings &settings, const EntryTable &birthdays,
+                             const EntryTable &appointments);
